@@ -1,0 +1,35 @@
+# Shared part of the mingw-w64 toolchain files; VARNEL_MINGW_TRIPLET names the target.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${VARNEL_MINGW_TRIPLET})
+
+# The posix thread model gives the C++ runtime std::thread and std::mutex; its winpthread is
+# linked in statically below, like the rest of the runtime.
+set(CMAKE_C_COMPILER ${VARNEL_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VARNEL_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${VARNEL_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VARNEL_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every program and DLL carries its own copy of libgcc, libstdc++ and winpthread, so that it needs
+# nothing beyond the system's own DLLs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+
+if(VARNEL_MINGW_TRIPLET STREQUAL "x86_64-w64-mingw32")
+  find_program(VARNEL_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  find_program(VARNEL_WINE64 NAMES wine64)
+  if(VARNEL_WINE64)
+    # One wine prefix per build folder. No display: a message box returns at once instead of
+    # waiting for a click that never comes.
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+        ${VARNEL_WINE64})
+    # Test programs are listed when the tests run, not while building, so a build needs no wine.
+    set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+  endif()
+endif()

@@ -1,0 +1,3 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64; test programs run under wine64.
+set(VARNEL_MINGW_TRIPLET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
