@@ -90,6 +90,13 @@ void UhidDevice::RefuseGetReport(std::uint32_t requestId) {
   Send(reply);
 }
 
+void UhidDevice::RefuseSetReport(std::uint32_t requestId) {
+  uhid_event reply = EmptyEvent(UHID_SET_REPORT_REPLY);
+  reply.u.set_report_reply.id = requestId;
+  reply.u.set_report_reply.err = EIO;
+  Send(reply);
+}
+
 void UhidDevice::Destroy() {
   if (!alive_) return;
   Send(EmptyEvent(UHID_DESTROY));

@@ -35,6 +35,8 @@ class UhidDevice {
   void AnswerGetReport(std::uint32_t requestId, std::span<const std::uint8_t> report);
   // Answers a UHID_GET_REPORT with an I/O error: the host's call fails.
   void RefuseGetReport(std::uint32_t requestId);
+  // Answers a UHID_SET_REPORT with an I/O error.
+  void RefuseSetReport(std::uint32_t requestId);
 
   // Unplugs the device: its hidraw node goes away and host calls on it fail.
   void Destroy();
