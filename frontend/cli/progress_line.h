@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace varnel::cli {
+
+struct ProgressFigures {
+  int percentDone = 0;
+  int64_t bytesDone = 0;
+  int64_t bytesTotal = 0;
+  double bytesPerSecond = 0;           // 0 while not yet measurable
+  std::optional<int64_t> secondsLeft;  // unknown until a rate is known
+  int64_t mismatchCount = 0;
+};
+
+// One line of the terminal progress bar, e.g.
+// "[##########          ]  50%  2048/4096 bytes  1.5 KiB/s  0:01 left".
+std::string FormatProgressLine(const ProgressFigures& figures);
+
+}  // namespace varnel::cli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// The platform's dynamic loading, as the link binding needs it. One file per platform implements
+// it: link_loader_posix.cpp (dlopen) and link_loader_windows.cpp (LoadLibraryA).
+namespace varnel::link_loader {
+
+using ModuleHandle = void*;
+
+// The file name of the link library as the ordinary library search finds it next to the programs.
+std::string DefaultLinkLibraryName();
+
+// Called once at program start, before any library is loaded. On Windows it takes the current
+// directory out of the library search order, so that a planted library there is never loaded.
+void SecureLibrarySearchPath();
+
+// Adds one load of the library; null when it cannot be found or loaded.
+ModuleHandle LoadModule(const std::string& fileName);
+// Null when the module has no entry point of that name.
+void* FindEntryPoint(ModuleHandle module, const char* name);
+// Gives back one load; the library is unloaded once every load has been given back.
+void FreeModule(ModuleHandle module);
+
+// Runs body(context) and reports whether it returned normally. Whatever the call raised is
+// swallowed and reported as false; which kinds of errors that covers is the platform's (see the
+// implementation file).
+bool CallSwallowingErrors(void (*body)(void* context), void* context) noexcept;
+
+}  // namespace varnel::link_loader
