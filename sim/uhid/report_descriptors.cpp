@@ -29,9 +29,8 @@ std::uint8_t CountByte(std::size_t bytes) {
 
 // Opens an application collection of 8-bit fields with the given top-level usage.
 std::vector<std::uint8_t> OpenCollection(std::uint8_t usage) {
-  return {kUsagePage,      kGenericDesktop, kUsage,      usage, kCollection,
-          kApplication,    kLogicalMinimum, 0x00,        kLogicalMaximum16,
-          0xFF,            0x00,            kReportSize, 0x08};
+  return {kUsagePage, kGenericDesktop,   kUsage, usage, kCollection, kApplication, kLogicalMinimum,
+          0x00,       kLogicalMaximum16, 0xFF,   0x00,  kReportSize, 0x08};
 }
 
 void AppendMain(std::vector<std::uint8_t>& descriptor, std::uint8_t mainItem, std::size_t bytes,

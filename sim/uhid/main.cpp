@@ -1,0 +1,139 @@
+// varnel-uhid-adapter: the programming adapter as virtual HID devices on a real kernel, for the
+// system test of the link library's hidraw backend. Serves until SIGTERM/SIGINT or until an
+// unplug fault has fired, then writes the target memory to the dump file and a summary to
+// standard error. Exit status 0 when the host spoke the protocol cleanly and never touched the
+// foreign device, 1 when it did not, 2 on a usage or system error.
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "adapter_options.h"
+#include "foreign_device.h"
+#include "virtual_adapter.h"
+
+namespace {
+
+using varnel::uhid::AdapterOptions;
+using varnel::uhid::ForeignDevice;
+using varnel::uhid::VirtualAdapter;
+
+int BlockStopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
+    throw std::system_error(errno, std::generic_category(), "sigprocmask");
+  }
+  const int fd = signalfd(-1, &signals, SFD_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "signalfd");
+  return fd;
+}
+
+void RaisePriority() {
+  sched_param parameter{};
+  parameter.sched_priority = 50;
+  if (sched_setscheduler(0, SCHED_FIFO, &parameter) != 0) {
+    throw std::system_error(errno, std::generic_category(), "real-time priority");
+  }
+}
+
+void Serve(int stopFd, ForeignDevice* foreign, VirtualAdapter* adapter) {
+  std::vector<pollfd> fds{{stopFd, POLLIN, 0}};
+  const auto addAll = [&fds](const std::vector<int>& descriptors) {
+    for (int fd : descriptors) fds.push_back({fd, POLLIN, 0});
+  };
+  const std::size_t foreignFirst = fds.size();
+  if (foreign) addAll(foreign->Descriptors());
+  const std::size_t adapterFirst = fds.size();
+  if (adapter) addAll(adapter->Descriptors());
+
+  while (!(adapter && adapter->Unplugged())) {
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    if (fds[0].revents != 0) return;
+    if (foreign && (fds[foreignFirst].revents | fds[foreignFirst + 1].revents) != 0) {
+      foreign->ServePending();
+    }
+    if (adapter) {
+      // Descriptors() lists the command collection first, then the data collection.
+      const bool commandReady = fds[adapterFirst].revents != 0;
+      const bool dataReady = fds[adapterFirst + 1].revents != 0;
+      if (commandReady || dataReady) adapter->ServePending(commandReady, dataReady);
+    }
+  }
+}
+
+void Dump(const std::string& path, const VirtualAdapter& adapter) {
+  const auto bytes = adapter.Emulator().Memory().Bytes();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write the memory dump to " + path);
+}
+
+// The summary on standard error; true when nothing went wrong on the wire.
+bool Report(const ForeignDevice* foreign, const VirtualAdapter* adapter) {
+  bool clean = true;
+  if (adapter) {
+    const auto& emulator = adapter->Emulator();
+    std::fprintf(stderr, "adapter: %llu packets written, %llu read, %llu resets%s\n",
+                 static_cast<unsigned long long>(emulator.PacketsWritten()),
+                 static_cast<unsigned long long>(emulator.PacketsRead()),
+                 static_cast<unsigned long long>(emulator.Resets()),
+                 adapter->Unplugged() ? ", unplugged" : "");
+    for (const std::string& entry : emulator.Log().Entries()) {
+      std::fprintf(stderr, "protocol error: %s\n", entry.c_str());
+    }
+    clean = emulator.Log().Empty();
+  }
+  if (foreign) {
+    std::fprintf(stderr, "foreign device: %llu reports\n",
+                 static_cast<unsigned long long>(foreign->Traffic()));
+    clean = clean && foreign->Traffic() == 0;
+  }
+  return clean;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = varnel::uhid::ParseAdapterOptions(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "varnel-uhid-adapter: %s\n%s", error.c_str(), varnel::uhid::kAdapterUsage);
+    return 2;
+  }
+  try {
+    const int stopFd = BlockStopSignals();
+    if (options->realtime) RaisePriority();
+    std::unique_ptr<ForeignDevice> foreign;
+    if (options->foreignDevice) {
+      foreign = std::make_unique<ForeignDevice>(options->reportLength);
+      foreign->WaitUntilStarted();
+    }
+    std::unique_ptr<VirtualAdapter> adapter;
+    if (options->adapterPresent) adapter = std::make_unique<VirtualAdapter>(*options);
+
+    Serve(stopFd, foreign.get(), adapter.get());
+
+    if (adapter && !options->dumpPath.empty()) Dump(options->dumpPath, *adapter);
+    return Report(foreign.get(), adapter.get()) ? 0 : 1;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "varnel-uhid-adapter: %s\n", failure.what());
+    return 2;
+  }
+}

@@ -1,0 +1,100 @@
+#include "virtual_adapter.h"
+
+#include <array>
+
+#include "report_descriptors.h"
+
+namespace varnel::uhid {
+
+VirtualAdapter::VirtualAdapter(const AdapterOptions& options)
+    : options_(options),
+      order_(options.reportLength, options.reportLength),
+      data_({"varnel adapter data", sim::kAdapterVendorId, sim::kAdapterProductId},
+            DataCollectionDescriptor(options.reportLength - 1)),
+      command_({"varnel adapter command", sim::kAdapterVendorId, sim::kAdapterProductId},
+               CommandCollectionDescriptor(options.reportLength - 1)) {}
+
+std::vector<int> VirtualAdapter::Descriptors() const {
+  return {command_.Descriptor(), data_.Descriptor()};
+}
+
+void VirtualAdapter::ServePending(bool commandReady, bool dataReady) {
+  while (!unplugged_) {
+    const Collection expected = order_.Expected();
+    if (const auto event = DeviceOf(expected).NextEvent()) {
+      Handle(expected, *event);
+      continue;
+    }
+    // The expected queue is empty. An event that the other queue held before we looked was
+    // sent before anything that will still come on the expected one: the host has moved on.
+    const Collection other =
+        expected == Collection::kCommand ? Collection::kData : Collection::kCommand;
+    bool& otherReady = other == Collection::kCommand ? commandReady : dataReady;
+    if (!otherReady) return;
+    otherReady = false;
+    if (const auto event = DeviceOf(other).NextEvent()) {
+      if (other == Collection::kCommand && event->type == UHID_OUTPUT) order_.Abandon();
+      Handle(other, *event);
+    }
+  }
+}
+
+void VirtualAdapter::Handle(Collection collection, const uhid_event& event) {
+  switch (event.type) {
+    case UHID_OUTPUT:
+      OnOutputReport(collection, event.u.output);
+      break;
+    case UHID_GET_REPORT:
+      OnGetReport(collection, event.u.get_report);
+      break;
+    case UHID_SET_REPORT:
+      DeviceOf(collection).RefuseSetReport(event.u.set_report.id);
+      break;
+    default:  // start, stop, open, close: nothing to do
+      break;
+  }
+}
+
+void VirtualAdapter::OnOutputReport(Collection collection, const uhid_output_req& output) {
+  const std::span<const std::uint8_t> report(output.data, output.size);
+  if (collection == Collection::kCommand) {
+    order_.CommandReportTaken(report);
+    emulator_.OnCommandReport(report.data(), report.size());
+    return;
+  }
+  order_.DataReportTaken();
+  emulator_.OnDataReport(report.data(), report.size());
+  if (options_.unplugAfterPacketsWritten != 0 &&
+      emulator_.PacketsWritten() >= options_.unplugAfterPacketsWritten) {
+    Unplug();
+  }
+}
+
+void VirtualAdapter::OnGetReport(Collection collection, const uhid_get_report_req& request) {
+  UhidDevice& device = DeviceOf(collection);
+  if (collection != Collection::kData || request.rtype != UHID_FEATURE_REPORT) {
+    device.RefuseGetReport(request.id);
+    return;
+  }
+  order_.FeatureReadTaken();
+  if (++feature_reads_ == options_.unplugDuringRead) {
+    // The host is blocked in this read: unplug before answering it.
+    Unplug();
+    return;
+  }
+  std::array<std::uint8_t, UHID_DATA_MAX> report{};
+  const std::size_t length = emulator_.OnFeatureRead(report.data(), report.size());
+  if (length == 0) {
+    device.RefuseGetReport(request.id);
+  } else {
+    device.AnswerGetReport(request.id, std::span(report.data(), length));
+  }
+}
+
+void VirtualAdapter::Unplug() {
+  data_.Destroy();
+  command_.Destroy();
+  unplugged_ = true;
+}
+
+}  // namespace varnel::uhid
