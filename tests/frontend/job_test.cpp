@@ -1,0 +1,298 @@
+#include "job.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "fake_link_client.h"
+#include "packet_bytes.h"
+#include "recording_view.h"
+#include "temp_folder.h"
+#include "varnel_error.h"
+
+namespace {
+
+using Packets = std::vector<std::vector<uint8_t>>;
+using Texts = std::vector<std::string>;
+
+class Job : public testing::Test {
+ protected:
+  Job() { frontEnd.CreateStreams(); }
+
+  void Run(const std::string& file) { varnel::RunJob(frontEnd, view, file); }
+
+  FakeLinkClient fake{FAKE_LINK_RECORDING};
+  varnel::FrontEnd frontEnd{FAKE_LINK_RECORDING};
+  RecordingView view;
+  TempFolder folder;
+};
+
+const std::vector<uint8_t> kLeadIn = FilledPacket({0, 0, 0, 0});
+const std::vector<uint8_t> kCommand3 = FilledPacket({0x30, 0x20, 0, 0});
+const std::vector<uint8_t> kCommand2 = FilledPacket({0x20, 0, 0, 0});
+const std::vector<uint8_t> kFinish = FilledPacket({0x80, 0, 0, 0});
+
+std::vector<uint8_t> Header(uint8_t opcodeByte, uint32_t words) {
+  const uint32_t count = words - 1;
+  return FilledPacket({opcodeByte, 0, 0, 0, static_cast<uint8_t>(count),
+                       static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count >> 16),
+                       static_cast<uint8_t>(count >> 24)});
+}
+
+// The image cut into packets, the last one filled with 0xFF.
+Packets ImagePackets(const std::vector<uint8_t>& image) {
+  Packets packets;
+  for (size_t offset = 0; offset < image.size(); offset += 64) {
+    packets.push_back(FilledPacket(std::vector<uint8_t>(
+        image.begin() + static_cast<std::ptrdiff_t>(offset),
+        image.begin() + static_cast<std::ptrdiff_t>(std::min(offset + 64, image.size())))));
+  }
+  return packets;
+}
+
+Packets Concat(std::initializer_list<Packets> parts) {
+  Packets all;
+  for (const Packets& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST_F(Job, HundredByteImageGoesOutByteExact) {
+  const auto image = ImageBytes(100);
+  Run(folder.Write("x.bin", image));
+
+  EXPECT_EQ(fake.SentPackets(),
+            Concat({{kLeadIn, kCommand3, kCommand2, kCommand3, Header(0x10, 25)},
+                    ImagePackets(image),
+                    {Header(0x00, 25), kFinish}}));
+  EXPECT_EQ(fake.DeviceIniCalls(), 6);
+  ASSERT_EQ(fake.ReadCalls(), 2);
+  EXPECT_EQ(fake.ReadCallLength(0), 64);
+  EXPECT_EQ(fake.ReadCallLength(1), 64);
+  EXPECT_EQ(view.gaugeEvents,
+            Texts({"max 25", "progress 0=0", "max 25", "progress 0=0", "progress 17=17",
+                   "progress 26=25", "max 25", "progress 100=25", "max 100", "progress 0=0",
+                   "progress 65=65", "progress 101=100", "max 100", "progress 100=100"}));
+  EXPECT_EQ(view.labels,
+            Texts({"Program...", "Program OK!", "Verify...", "000064", "Verify Successfully!"}));
+  EXPECT_EQ(frontEnd.SentImage().Bytes(), image);
+  EXPECT_EQ(frontEnd.JobWordCount, 25);
+  EXPECT_FALSE(frontEnd.AbortFlag);
+  EXPECT_EQ(frontEnd.PacketStream().Position(), 0);
+}
+
+struct SizeCase {
+  size_t size;
+  uint32_t words;
+  int reads;
+  const char* hexTotal;
+};
+
+class JobImageSize : public Job, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(JobImageSize, SendsTheImageInPacketsAndReadsItBack) {
+  const SizeCase& c = GetParam();
+  const auto image = ImageBytes(c.size);
+  Run(folder.Write("image.bin", image));
+
+  EXPECT_EQ(fake.SentPackets(),
+            Concat({{kLeadIn, kCommand3, kCommand2, kCommand3, Header(0x10, c.words)},
+                    ImagePackets(image),
+                    {Header(0x00, c.words), kFinish}}));
+  EXPECT_EQ(fake.ReadCalls(), c.reads);
+  EXPECT_EQ(view.labels,
+            Texts({"Program...", "Program OK!", "Verify...", c.hexTotal, "Verify Successfully!"}));
+  EXPECT_EQ(frontEnd.LastJob.verify.byteTotal, 4 * c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, JobImageSize,
+                         testing::Values(SizeCase{5, 2, 1, "000008"}, SizeCase{64, 16, 1, "000040"},
+                                         SizeCase{65, 17, 2, "000044"},
+                                         SizeCase{1000, 250, 16, "0003E8"}));
+
+// Nothing to verify: no read command, the label keeps the program result.
+TEST_F(Job, EmptyImageIsAnnouncedButNotVerified) {
+  for (const auto& [name, bytes] :
+       {std::pair{"empty.bin", std::vector<uint8_t>{}}, std::pair{"header.obj", ImageBytes(256)}}) {
+    fake.Reset();
+    view.labels.clear();
+    Run(folder.Write(name, bytes));
+    EXPECT_EQ(fake.SentPackets(),
+              Packets({kLeadIn, kCommand3, kCommand2, kCommand3, Header(0x10, 0), kFinish}))
+        << name;
+    EXPECT_EQ(fake.DeviceIniCalls(), 5) << name;
+    EXPECT_EQ(fake.ReadCalls(), 0) << name;
+    EXPECT_EQ(view.labels, Texts({"Program...", "Program OK!"})) << name;
+  }
+}
+
+TEST_F(Job, ObjectFileIsSentFromByte256) {
+  const auto file = ImageBytes(256 + 70, 9);
+  Run(folder.Write("IMAGE.OBJ", file));
+  const std::vector<uint8_t> image(file.begin() + 256, file.end());
+  const Packets sent = fake.SentPackets();
+  ASSERT_EQ(sent.size(), 9u);
+  EXPECT_EQ(sent[4], Header(0x10, 18));
+  EXPECT_EQ(Packets(sent.begin() + 5, sent.begin() + 7), ImagePackets(image));
+  EXPECT_EQ(view.labels.back(), "Verify Successfully!");
+}
+
+struct MismatchCase {
+  const char* name;
+  long long corruptAddress;
+  Texts verifyLabels;
+  bool mismatch;
+};
+
+class JobMismatch : public Job, public testing::WithParamInterface<MismatchCase> {};
+
+// Only the image's own bytes are compared; the padding read beyond them is not.
+TEST_P(JobMismatch, CountsDifferingImageBytes) {
+  const MismatchCase& c = GetParam();
+  fake.CorruptReadBack(c.corruptAddress);
+  const auto image = ImageBytes(100);
+  Run(folder.Write("x.bin", image));
+
+  EXPECT_EQ(Texts(view.labels.begin() + 2, view.labels.end()), c.verifyLabels);
+  const auto& verify = frontEnd.LastJob.verify;
+  ASSERT_EQ(verify.firstMismatch.has_value(), c.mismatch);
+  if (c.mismatch) {
+    EXPECT_EQ(verify.firstMismatch->address, c.corruptAddress);
+    EXPECT_EQ(verify.firstMismatch->sent, image[c.corruptAddress]);
+    EXPECT_EQ(verify.firstMismatch->readBack, image[c.corruptAddress] ^ 0xFF);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, JobMismatch,
+    testing::Values(
+        MismatchCase{"first_byte", 0, {"Verify...", "1", "000064", "Verify false! 1"}, true},
+        MismatchCase{"last_image_byte", 99, {"Verify...", "1", "000064", "Verify false! 1"}, true},
+        MismatchCase{
+            "beyond_the_image", 100, {"Verify...", "000064", "Verify Successfully!"}, false}),
+    [](const testing::TestParamInfo<MismatchCase>& info) { return info.param.name; });
+
+TEST_F(Job, RunningMismatchCountFollowsEveryDifference) {
+  std::vector<uint8_t> programmed = ImageBytes(100);
+  Run(folder.Write("x.bin", programmed));
+  // The target keeps the first image; a second image differing in three bytes is then verified
+  // against it by a job whose program step cannot reach the adapter.
+  std::vector<uint8_t> changed = programmed;
+  for (size_t i : {3, 64, 98}) changed[i] ^= 0x01;
+  frontEnd.SentImage().Clear();
+  frontEnd.SentImage().Write(changed.data(), changed.size());
+  fake.ScriptDeviceIni(std::string(6, '1') + "11011");
+  view.labels.clear();
+  Run(folder.Write("x.bin", programmed));
+  EXPECT_EQ(view.labels, Texts({"Verify...", "1", "2", "3", "000064", "Verify false! 3"}));
+  EXPECT_EQ(frontEnd.LastJob.verify.firstMismatch->address, 3);
+}
+
+TEST_F(Job, WithoutAdapterNothingIsSentOrShown) {
+  for (const char* library : {"/nonexistent/libquorlink.so", FAKE_LINK_RECORDING}) {
+    varnel::FrontEnd noAdapter(library);
+    noAdapter.CreateStreams();
+    fake.Reset();
+    fake.ScriptDeviceIni("0000000");
+    varnel::RunJob(noAdapter, view, folder.Write("x.bin", ImageBytes(100)));
+    EXPECT_EQ(fake.WriteCalls(), 0);
+    EXPECT_EQ(noAdapter.LastJob.linkOpenings, 0);
+  }
+  EXPECT_EQ(fake.DeviceIniCalls(), 4);  // every step but the verify pass, which has no image
+  EXPECT_TRUE(view.labels.empty());
+  EXPECT_TRUE(view.gaugeEvents.empty());
+}
+
+// Each step clears AbortFlag once it has the link, so a packet given up in the lead-in does not
+// reach the next steps; a packet given up in the program pass fails the pass.
+TEST_F(Job, GivenUpPacketFailsOnlyTheProgramPass) {
+  fake.ScriptWrites("000");  // the lead-in
+  Run(folder.Write("x.bin", ImageBytes(100)));
+  EXPECT_EQ(view.labels.back(), "Verify Successfully!");
+  EXPECT_EQ(fake.WriteCalls(), 3 + 8);
+
+  fake.Reset();
+  fake.ScriptWrites("11111000");  // the first image packet
+  view.labels.clear();
+  Run(folder.Write("x.bin", ImageBytes(100)));
+  EXPECT_EQ(view.labels[1], "Program fail!");
+  EXPECT_EQ(frontEnd.LastJob.program, varnel::JobReport::ProgramResult::kFail);
+  EXPECT_EQ(fake.DeviceIniCalls(), 6);
+  const auto calls = fake.WriteCallData();
+  ASSERT_GE(calls.size(), 9u);
+  EXPECT_EQ(Packets(calls.begin() + 5, calls.begin() + 8),
+            Packets(3, ImagePackets(ImageBytes(100))[0]));
+  EXPECT_EQ(calls[8], Header(0x00, 25));  // the second image packet was never tried
+  EXPECT_EQ(view.labels.back().rfind("Verify false! ", 0), 0u);
+}
+
+struct ReadFailureCase {
+  const char* name;
+  const char* readScript;
+  const char* result;
+  int64_t notReadBack;
+};
+
+class JobReadFailure : public Job, public testing::WithParamInterface<ReadFailureCase> {};
+
+// A failed read is never compared; what was not read back counts as differing, and the flag it
+// leaves keeps the finish packet from going out.
+TEST_P(JobReadFailure, StopsTheVerifyPassAndCountsWhatIsMissing) {
+  fake.ScriptReads(GetParam().readScript);
+  Run(folder.Write("x.bin", ImageBytes(100)));
+  EXPECT_EQ(view.labels,
+            Texts({"Program...", "Program OK!", "Verify...", "000064", GetParam().result}));
+  EXPECT_EQ(frontEnd.LastJob.verify.bytesNotReadBack, GetParam().notReadBack);
+  EXPECT_EQ(view.gaugeEvents.back(), "progress 100=100");
+  EXPECT_TRUE(frontEnd.AbortFlag);
+  EXPECT_NE(fake.SentPackets().back(), kFinish);
+  EXPECT_EQ(fake.DeviceIniCalls(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, JobReadFailure,
+    testing::Values(ReadFailureCase{"first_read", "0", "Verify false! 100", 100},
+                    ReadFailureCase{"second_read", "10", "Verify false! 36", 36},
+                    ReadFailureCase{"read_raising", "1x", "Verify false! 36", 36}),
+    [](const testing::TestParamInfo<ReadFailureCase>& info) { return info.param.name; });
+
+TEST_F(Job, FailedClosingCheckStillVerifies) {
+  fake.ScriptDeviceIni("11101");
+  Run(folder.Write("x.bin", ImageBytes(100)));
+  EXPECT_EQ(view.labels,
+            Texts({"Program...", "Program fail!", "Verify...", "000064", "Verify Successfully!"}));
+  EXPECT_EQ(fake.SentPackets().back(), kFinish);
+}
+
+TEST_F(Job, ProgramStepWithoutLinkLeavesThePreviousImageToVerify) {
+  const auto first = ImageBytes(100);
+  Run(folder.Write("x.bin", first));
+  fake.ScriptDeviceIni(std::string(6, '1') + "11011");
+  view.labels.clear();
+  const int writesBefore = fake.WriteCalls();
+  Run(folder.Write("y.bin", ImageBytes(300, 5)));
+
+  const Packets sent = fake.SentPackets();
+  EXPECT_EQ(Packets(sent.begin() + writesBefore, sent.end()),
+            Packets({kLeadIn, kCommand3, kCommand2, kCommand3, Header(0x00, 25), kFinish}));
+  EXPECT_EQ(view.labels, Texts({"Verify...", "000064", "Verify Successfully!"}));
+  EXPECT_EQ(frontEnd.SentImage().Bytes(), first);
+}
+
+TEST_F(Job, UnloadableFileEndsTheJobBeforeAnyStep) {
+  folder.Write("folder/x.bin", {});
+  for (const std::string& file : {folder.File("missing.bin"), folder.File("folder"),
+                                  folder.Write("short.obj", ImageBytes(100))}) {
+    EXPECT_THROW(Run(file), varnel::VarnelError) << file;
+  }
+  EXPECT_EQ(fake.DeviceIniCalls(), 0);
+  EXPECT_EQ(fake.WriteCalls(), 0);
+}
+
+TEST_F(Job, ErrorRaisedByDeviceIniEndsTheJobWhereItHappens) {
+  fake.ScriptDeviceIni("11x");
+  EXPECT_THROW(Run(folder.Write("x.bin", ImageBytes(100))), std::runtime_error);
+  EXPECT_EQ(fake.DeviceIniCalls(), 3);
+  EXPECT_EQ(fake.WriteCalls(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "link_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "fake_link_client.h"
+
+namespace {
+
+using varnel::FrontEnd;
+
+struct BindingCase {
+  const char* name;
+  std::string library;
+  bool opens;
+  bool writes;
+  bool reads;
+};
+
+class LinkBindingAgainstLibrary : public testing::TestWithParam<BindingCase> {};
+
+// A write failure never touches AbortFlag; a read failure always sets it.
+TEST_P(LinkBindingAgainstLibrary, OpensWritesAndReadsAsTheLibraryAllows) {
+  const BindingCase& c = GetParam();
+  FrontEnd frontEnd(c.library);
+  ASSERT_EQ(varnel::OpenLink(frontEnd), c.opens);
+  if (!c.opens) return;
+
+  uint8_t packet[64] = {};
+  EXPECT_EQ(varnel::LinkWrite(frontEnd, packet, 64), c.writes);
+  EXPECT_FALSE(frontEnd.AbortFlag);
+  EXPECT_EQ(varnel::LinkRead(frontEnd, packet, 64), c.reads);
+  EXPECT_EQ(frontEnd.AbortFlag, !c.reads);
+  varnel::ReleaseLink(frontEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, LinkBindingAgainstLibrary,
+    testing::Values(
+        BindingCase{"complete", FAKE_LINK_RECORDING, true, true, true},
+        BindingCase{"missing_file", "/nonexistent/libquorlink.so", false, false, false},
+        BindingCase{"without_device_ini", FAKE_LINK_WITHOUT_DEVICE_INI, false, false, false},
+        BindingCase{"without_write_buffer", FAKE_LINK_WITHOUT_WRITE_BUFFER, true, false, true},
+        BindingCase{"without_read_buffer", FAKE_LINK_WITHOUT_READ_BUFFER, true, true, false}),
+    [](const testing::TestParamInfo<BindingCase>& info) { return info.param.name; });
+
+class LinkBinding : public testing::Test {
+ protected:
+  FakeLinkClient fake{FAKE_LINK_RECORDING};
+  FrontEnd frontEnd{FAKE_LINK_RECORDING};
+  uint8_t packet[64] = {};
+};
+
+TEST_F(LinkBinding, DeviceIniReportingFailureFailsTheOpening) {
+  fake.ScriptDeviceIni("0");
+  EXPECT_FALSE(varnel::OpenLink(frontEnd));
+  EXPECT_TRUE(varnel::OpenLink(frontEnd));
+  EXPECT_EQ(fake.DeviceIniCalls(), 2);
+  varnel::ReleaseLink(frontEnd);
+}
+
+TEST_F(LinkBinding, ErrorsRaisedInsideWriteAndReadAreSwallowedAsFailures) {
+  fake.ScriptWrites("x");
+  fake.ScriptReads("x");
+  ASSERT_TRUE(varnel::OpenLink(frontEnd));
+  EXPECT_FALSE(varnel::LinkWrite(frontEnd, packet, 64));
+  EXPECT_FALSE(frontEnd.AbortFlag);
+  EXPECT_FALSE(varnel::LinkRead(frontEnd, packet, 64));
+  EXPECT_TRUE(frontEnd.AbortFlag);
+  varnel::ReleaseLink(frontEnd);
+}
+
+TEST_F(LinkBinding, ErrorRaisedByDeviceIniPassesThrough) {
+  fake.ScriptDeviceIni("x");
+  EXPECT_THROW(varnel::OpenLink(frontEnd), std::runtime_error);
+}
+
+TEST_F(LinkBinding, CallsGoThroughWithTheCallersBufferAndLength) {
+  ASSERT_TRUE(varnel::OpenLink(frontEnd));
+  for (int i = 0; i < 64; ++i) packet[i] = static_cast<uint8_t>(i);
+  const std::vector<uint8_t> written(packet, packet + 64);
+  ASSERT_TRUE(varnel::LinkWrite(frontEnd, packet, 64));
+  ASSERT_TRUE(varnel::LinkRead(frontEnd, packet, 64));
+  varnel::ReleaseLink(frontEnd);
+
+  EXPECT_EQ(fake.WriteCallData(), std::vector<std::vector<uint8_t>>{written});
+  ASSERT_EQ(fake.ReadCalls(), 1);
+  EXPECT_EQ(fake.ReadCallLength(0), 64);
+}
+
+}  // namespace
