@@ -12,9 +12,9 @@ using HidHandle = std::intptr_t;
 inline constexpr HidHandle kInvalidHidHandle = -1;
 
 // Backend-owned opaque values.
-using HidInterfaceSet = void*;  // a listing of the present HID interfaces
-using HidPreparsedData = void*;  // a collection's parsed report descriptor
-using HidNotifyHandle = void*;  // a device-change registration
+using HidInterfaceSet = void*;     // a listing of the present HID interfaces
+using HidPreparsedData = void*;    // a collection's parsed report descriptor
+using HidNotifyHandle = void*;     // a device-change registration
 using HidNotifyRecipient = void*;  // a window that receives device-change notifications
 
 inline constexpr std::uint32_t kHidpStatusSuccess = 0x00110000;

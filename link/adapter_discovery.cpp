@@ -1,0 +1,124 @@
+#include "adapter_discovery.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace quorlink {
+
+namespace {
+
+// Gives back what a failed OpenChannel acquired so far; the record is left all zero (closed).
+void AbandonOpen(HidChannel& channel, bool handleOpened) {
+  HidPlatform& platform = ActivePlatform();
+  if (handleOpened) platform.Close(channel.hDevice);
+  if (channel.pPreparsed != nullptr) platform.FreePreparsedData(channel.pPreparsed);
+  delete[] channel.szPath;
+  delete[] channel.pOutReport;
+  channel = HidChannel{};
+}
+
+char* CopyPath(const char* path) {
+  const std::size_t length = std::strlen(path);
+  char* copy = new (std::nothrow) char[length + 1];
+  if (copy != nullptr) std::memcpy(copy, path, length + 1);
+  return copy;
+}
+
+}  // namespace
+
+bool PrepareReportBuffers(HidChannel& channel) {
+  const std::uint16_t length = channel.hidCaps.outputReportByteLength;
+  if (length < 2) return false;
+  channel.pOutReport = new (std::nothrow) std::uint8_t[length]();
+  return channel.pOutReport != nullptr;
+}
+
+bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bool bExclusive,
+                 HidChannel& channel, HidNotifyRecipient hRecipient, std::uint16_t usagePage,
+                 std::uint16_t usage) {
+  HidPlatform& platform = ActivePlatform();
+  ReleaseChannel(channel);
+
+  channel.szPath = CopyPath(path);
+  if (channel.szPath == nullptr) return false;
+
+  HidOpenOptions options;
+  options.read = bRead;
+  options.write = bWrite;
+  options.overlapped = bOverlapped;
+  options.exclusive = bExclusive;
+  channel.hDevice = platform.Open(channel.szPath, options);
+  if (channel.hDevice == kInvalidHidHandle) {
+    AbandonOpen(channel, false);
+    return false;
+  }
+  channel.bRead = bRead;
+  channel.bWrite = bWrite;
+  channel.bOverlapped = bOverlapped;
+  channel.bExclusive = bExclusive;
+
+  // Identity before anything is read from the descriptor: a foreign device is closed at once.
+  if (!platform.GetAttributes(channel.hDevice, channel.hidAttrs) ||
+      channel.hidAttrs.vendorId != AdapterVendorId ||
+      channel.hidAttrs.productId != AdapterProductId) {
+    AbandonOpen(channel, true);
+    return false;
+  }
+  if (!platform.GetPreparsedData(channel.hDevice, channel.pPreparsed)) {
+    channel.pPreparsed = nullptr;
+    AbandonOpen(channel, true);
+    return false;
+  }
+  if (platform.GetCaps(channel.pPreparsed, channel.hidCaps) != kHidpStatusSuccess ||
+      channel.hidCaps.usagePage != usagePage || channel.hidCaps.usage != usage) {
+    AbandonOpen(channel, true);
+    return false;
+  }
+  if (!PrepareReportBuffers(channel)) {
+    AbandonOpen(channel, true);
+    return false;
+  }
+
+  channel.hNotify = platform.RegisterHandleNotification(hRecipient, channel.hDevice);
+  channel.bNotifyRegistered = 1;
+  return true;
+}
+
+int FindAdapter(HidNotifyRecipient hRecipient) {
+  HidPlatform& platform = ActivePlatform();
+  // The registration is never stored nor undone: nothing in the library reacts to it.
+  platform.RegisterInterfaceClassNotification(hRecipient);
+
+  // A fresh discovery: nothing an earlier one opened is kept (releasing also clears hNotify and
+  // bNotifyRegistered).
+  ReleaseAllChannels();
+  bool dataFound = false;
+  bool commandFound = false;
+
+  HidInterfaceSet set = platform.OpenInterfaceSet();
+  if (set == nullptr) return 0;
+
+  std::string path;
+  for (std::uint32_t index = 0; platform.EnumerateInterface(set, index); ++index) {
+    if (!platform.GetInterfacePath(set, index, path)) {
+      platform.DestroyInterfaceSet(set);
+      return 0;
+    }
+    bool dataFoundHere = false;
+    if (!dataFound) {
+      dataFoundHere = OpenChannel(path.c_str(), true, true, false, false, DataChannel, hRecipient,
+                                  AdapterUsagePage, DataChannelUsage);
+      dataFound = dataFoundHere;
+    }
+    if (!commandFound && !dataFoundHere) {
+      commandFound = OpenChannel(path.c_str(), true, true, false, false, CommandChannel, hRecipient,
+                                 AdapterUsagePage, CommandChannelUsage);
+    }
+    if (dataFound && commandFound) break;
+  }
+  platform.DestroyInterfaceSet(set);
+  return dataFound && commandFound ? 1 : 0;
+}
+
+}  // namespace quorlink

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "hid_channel.h"
+#include "hid_platform.h"
+
+namespace quorlink {
+
+inline constexpr std::uint16_t AdapterVendorId = 0x1130;
+inline constexpr std::uint16_t AdapterProductId = 0x0202;
+inline constexpr std::uint16_t AdapterUsagePage = 1;  // Generic Desktop
+inline constexpr std::uint16_t DataChannelUsage = 0;
+inline constexpr std::uint16_t CommandChannelUsage = 3;
+
+// Walks the present HID interfaces and opens DataChannel and CommandChannel of the adapter.
+// 1 when both were opened during this call, else 0. Whatever an earlier call held is released
+// first.
+int FindAdapter(HidNotifyRecipient hRecipient);
+
+// Opens `path` into `channel` if it is a collection of the adapter with the wanted usage page and
+// usage. A failed attempt releases everything it acquired and leaves the record closed.
+bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bool bExclusive,
+                 HidChannel& channel, HidNotifyRecipient hRecipient, std::uint16_t usagePage,
+                 std::uint16_t usage);
+
+// Allocates the record's zero-filled output report buffer. False when the collection's output
+// reports cannot carry data (length below 2) or the buffer cannot be had.
+bool PrepareReportBuffers(HidChannel& channel);
+
+}  // namespace quorlink

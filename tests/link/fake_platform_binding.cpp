@@ -1,0 +1,9 @@
+#include "fake_platform.h"
+
+namespace quorlink {
+
+HidPlatform& ActivePlatform() {
+  return testing::TheFakePlatform();
+}
+
+}  // namespace quorlink

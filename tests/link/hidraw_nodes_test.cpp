@@ -1,0 +1,3 @@
+#include "hidraw_nodes.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "report_descriptor.h"
+
+#include <gtest/gtest.h>
