@@ -1,0 +1,135 @@
+#include "virtual_bus_setup.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace sim {
+namespace {
+
+std::optional<std::uint64_t> ParseNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t scale = 1;
+  if (text.back() == 'K' || text.back() == 'k') scale = std::uint64_t{1} << 10;
+  if (text.back() == 'M' || text.back() == 'm') scale = std::uint64_t{1} << 20;
+  if (scale != 1) text.remove_suffix(1);
+  const std::string digits(text);
+  if (digits.empty() || digits[0] == '-' || digits[0] == '+') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(digits.c_str(), &end, 0);
+  if (errno != 0 || end != digits.c_str() + digits.size()) return std::nullopt;
+  if (value > std::numeric_limits<std::uint64_t>::max() / scale) return std::nullopt;
+  return value * scale;
+}
+
+// "a:b" into two numbers; b is optional when a default is given.
+bool ParsePair(std::string_view text, std::uint64_t& first, std::uint64_t& second,
+               std::optional<std::uint64_t> defaultSecond) {
+  const std::size_t colon = text.find(':');
+  const auto a = ParseNumber(text.substr(0, colon));
+  const auto b =
+      colon == std::string_view::npos ? defaultSecond : ParseNumber(text.substr(colon + 1));
+  if (!a || !b) return false;
+  first = *a;
+  second = *b;
+  return true;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string& error) : error_(error) {}
+
+  bool Apply(std::string_view key, std::string_view value, VirtualBusSetup& setup) {
+    AdapterSetup& adapter = setup.adapters.front();
+    AdapterFaults& faults = adapter.faults;
+    if (key == "second-adapter") return Flag(key, value) && (setup.adapters.push_back({}), true);
+    if (key == "no-adapter") return Flag(key, value) && (adapter.pluggedIn = false, true);
+    if (key == "command-first") return Flag(key, value) && (adapter.commandFirst = true, true);
+    if (key == "foreign-devices") return Flag(key, value) && (setup.foreignDevicesFirst = true);
+    if (key == "memory-dump") return Text(key, value, setup.memoryDumpPath);
+    if (key == "protocol-log") return Text(key, value, setup.protocolLogPath);
+    if (key == "flip" || key == "stick") {
+      std::uint64_t offset = 0, byte = 0;
+      if (!ParsePair(value, offset, byte,
+                     key == "flip" ? std::optional<std::uint64_t>{1} : std::nullopt) ||
+          byte > 0xFF) {
+        return Bad(key, value);
+      }
+      (key == "flip" ? faults.flippedCells : faults.stuckCells)
+          .push_back({static_cast<std::size_t>(offset), static_cast<std::uint8_t>(byte)});
+      return true;
+    }
+    const auto number = ParseNumber(value);
+    if (!number) return Bad(key, value);
+    const std::uint64_t n = *number;
+    if (key == "report-length" || key == "command-report-length" || key == "data-report-length") {
+      if (n < 1 || n > 0xFFFF) return Bad(key, value);
+      if (key != "data-report-length") adapter.commandReportLength = static_cast<std::uint16_t>(n);
+      if (key != "command-report-length") adapter.dataReportLength = static_cast<std::uint16_t>(n);
+    } else if (key == "feature-length") {
+      if (n < 1 || n > 0xFFFF) return Bad(key, value);
+      adapter.config.featureReportLength = static_cast<std::size_t>(n);
+    } else if (key == "memory") {
+      if (n == 0 || n > (std::uint64_t{1} << 30)) return Bad(key, value);
+      adapter.config.memorySize = static_cast<std::size_t>(n);
+    } else if (key == "delay-us") {
+      setup.reportDelay = std::chrono::microseconds(n);
+    } else if (key == "unstored-packet") {
+      faults.unstoredImagePacket = n;
+    } else if (key == "refuse-write") {
+      faults.refusedWrite = n;
+    } else if (key == "refuse-read") {
+      faults.refusedRead = n;
+    } else if (key == "refuse-reset") {
+      faults.refusedReset = n;
+    } else if (key == "short-read") {
+      faults.shortRead = n;
+    } else if (key == "drop-after") {
+      faults.dropOffAfterReports = n;
+    } else if (key == "fail-discovery") {
+      setup.failedDiscoveries.push_back(n);
+    } else {
+      error_ = "unknown key '" + std::string(key) + "'";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Flag(std::string_view key, std::string_view value) {
+    return value.empty() || value == "1" || Bad(key, value);
+  }
+  bool Text(std::string_view key, std::string_view value, std::string& target) {
+    if (value.empty()) return Bad(key, value);
+    target = value;
+    return true;
+  }
+  bool Bad(std::string_view key, std::string_view value) {
+    error_ = "bad value '" + std::string(value) + "' for '" + std::string(key) + "'";
+    return false;
+  }
+
+  std::string& error_;
+};
+
+}  // namespace
+
+std::optional<VirtualBusSetup> ParseVirtualBusSetup(std::string_view text, std::string& error) {
+  VirtualBusSetup setup;
+  Parser parser(error);
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    if (item.empty()) continue;
+    const std::size_t equals = item.find('=');
+    const std::string_view key = item.substr(0, equals);
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+    if (!parser.Apply(key, value, setup)) return std::nullopt;
+  }
+  return setup;
+}
+
+}  // namespace sim

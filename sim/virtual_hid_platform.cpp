@@ -1,0 +1,177 @@
+#include "virtual_hid_platform.h"
+
+#include <thread>
+
+namespace sim {
+
+using quorlink::HidHandle;
+using quorlink::kInvalidHidHandle;
+
+void VirtualHidPlatform::AttachCollection(AdapterEmulator& adapter, Role role,
+                                          std::uint16_t outputReportLength) {
+  Interface interface;
+  interface.path = "virtual-hid/" + std::to_string(interfaces_.size()) +
+                   (role == Role::kData ? "/data" : "/command");
+  interface.adapter = &adapter;
+  interface.role = role;
+  interface.device.attributes = {sizeof(quorlink::HidAttributes), kAdapterVendorId,
+                                 kAdapterProductId, 0x0100};
+  interface.device.caps.usagePage = kAdapterUsagePage;
+  interface.device.caps.usage = role == Role::kData ? kDataUsage : kCommandUsage;
+  interface.device.caps.outputReportByteLength = outputReportLength;
+  interface.device.caps.featureReportByteLength =
+      role == Role::kData ? static_cast<std::uint16_t>(adapter.Config().featureReportLength) : 0;
+  interfaces_.push_back(interface);
+}
+
+void VirtualHidPlatform::AttachAdapter(AdapterEmulator& adapter, std::uint16_t commandReportLength,
+                                       std::uint16_t dataReportLength, bool commandFirst) {
+  if (commandFirst) AttachCollection(adapter, Role::kCommand, commandReportLength);
+  AttachCollection(adapter, Role::kData, dataReportLength);
+  if (!commandFirst) AttachCollection(adapter, Role::kCommand, commandReportLength);
+}
+
+void VirtualHidPlatform::AttachForeignDevice(const ForeignDevice& device) {
+  Interface interface;
+  interface.path = "virtual-hid/" + std::to_string(interfaces_.size()) + "/foreign";
+  interface.device = device;
+  interfaces_.push_back(interface);
+}
+
+void VirtualHidPlatform::DetachAll() {
+  interfaces_.clear();
+  handles_.clear();
+  failed_discoveries_.clear();
+}
+
+quorlink::HidNotifyHandle VirtualHidPlatform::RegisterInterfaceClassNotification(
+    quorlink::HidNotifyRecipient) {
+  return &notify_token_;
+}
+
+quorlink::HidNotifyHandle VirtualHidPlatform::RegisterHandleNotification(
+    quorlink::HidNotifyRecipient, HidHandle) {
+  return &notify_token_;
+}
+
+quorlink::HidInterfaceSet VirtualHidPlatform::OpenInterfaceSet() {
+  if (failed_discoveries_.erase(++discoveries_) > 0) return nullptr;
+  auto* set = new InterfaceSet;
+  for (std::size_t i = 0; i < interfaces_.size(); ++i) {
+    if (IsPresent(interfaces_[i])) set->present.push_back(i);
+  }
+  ++live_sets_;
+  return set;
+}
+
+bool VirtualHidPlatform::EnumerateInterface(quorlink::HidInterfaceSet set, std::uint32_t index) {
+  return set != nullptr && index < static_cast<InterfaceSet*>(set)->present.size();
+}
+
+bool VirtualHidPlatform::GetInterfacePath(quorlink::HidInterfaceSet set, std::uint32_t index,
+                                          std::string& path) {
+  if (!EnumerateInterface(set, index)) return false;
+  path = interfaces_[static_cast<InterfaceSet*>(set)->present[index]].path;
+  return true;
+}
+
+void VirtualHidPlatform::DestroyInterfaceSet(quorlink::HidInterfaceSet set) {
+  if (set == nullptr) return;
+  delete static_cast<InterfaceSet*>(set);
+  --live_sets_;
+}
+
+HidHandle VirtualHidPlatform::Open(const char* path, const quorlink::HidOpenOptions&) {
+  for (std::size_t i = 0; i < interfaces_.size(); ++i) {
+    const Interface& interface = interfaces_[i];
+    if (interface.path != path) continue;
+    if (!IsPresent(interface) || (interface.adapter == nullptr && !interface.device.openable))
+      return kInvalidHidHandle;
+    const HidHandle handle = next_handle_++;
+    handles_[handle] = i;
+    return handle;
+  }
+  return kInvalidHidHandle;
+}
+
+void VirtualHidPlatform::Close(HidHandle handle) {
+  if (handles_.erase(handle) == 0) ++invalid_handle_uses_;
+}
+
+bool VirtualHidPlatform::GetAttributes(HidHandle handle, quorlink::HidAttributes& attributes) {
+  const Interface* interface = Lookup(handle);
+  if (interface == nullptr) return false;
+  attributes = interface->device.attributes;
+  return true;
+}
+
+bool VirtualHidPlatform::GetPreparsedData(HidHandle handle, quorlink::HidPreparsedData& preparsed) {
+  const Interface* interface = Lookup(handle);
+  if (interface == nullptr) return false;
+  preparsed = new quorlink::HidCaps(interface->device.caps);
+  ++live_preparsed_;
+  return true;
+}
+
+std::uint32_t VirtualHidPlatform::GetCaps(quorlink::HidPreparsedData preparsed,
+                                          quorlink::HidCaps& caps) {
+  if (preparsed == nullptr) return 0;
+  caps = *static_cast<quorlink::HidCaps*>(preparsed);
+  return quorlink::kHidpStatusSuccess;
+}
+
+void VirtualHidPlatform::FreePreparsedData(quorlink::HidPreparsedData preparsed) {
+  if (preparsed == nullptr) return;
+  delete static_cast<quorlink::HidCaps*>(preparsed);
+  --live_preparsed_;
+}
+
+std::ptrdiff_t VirtualHidPlatform::WriteReport(HidHandle handle, const std::uint8_t* report,
+                                               std::size_t length) {
+  const Interface* interface = Lookup(handle);
+  if (interface == nullptr) return -1;
+  Delay();
+  if (interface->adapter == nullptr) return static_cast<std::ptrdiff_t>(length);
+  AdapterEmulator& adapter = *interface->adapter;
+  if (length != interface->device.caps.outputReportByteLength) {
+    // The system refuses a report that is not exactly as long as the collection declares.
+    adapter.Log().Record("output report of " + std::to_string(length) +
+                         " bytes on a collection that declares " +
+                         std::to_string(interface->device.caps.outputReportByteLength));
+    return -1;
+  }
+  const bool taken = interface->role == Role::kData ? adapter.OnDataReport(report, length)
+                                                    : adapter.OnCommandReport(report, length);
+  return taken ? static_cast<std::ptrdiff_t>(length) : -1;
+}
+
+bool VirtualHidPlatform::GetFeatureReport(HidHandle handle, std::uint8_t* buffer,
+                                          std::size_t length) {
+  const Interface* interface = Lookup(handle);
+  if (interface == nullptr || interface->adapter == nullptr) return false;
+  Delay();
+  if (interface->role != Role::kData) {
+    interface->adapter->Log().Record("feature read on the command collection, which has none");
+    return false;
+  }
+  return interface->adapter->OnFeatureRead(buffer, length) == length;
+}
+
+bool VirtualHidPlatform::IsPresent(const Interface& interface) const {
+  return interface.adapter == nullptr || interface.adapter->IsPluggedIn();
+}
+
+const VirtualHidPlatform::Interface* VirtualHidPlatform::Lookup(HidHandle handle) {
+  const auto found = handles_.find(handle);
+  if (found == handles_.end()) {
+    ++invalid_handle_uses_;
+    return nullptr;
+  }
+  return &interfaces_[found->second];
+}
+
+void VirtualHidPlatform::Delay() const {
+  if (report_delay_.count() > 0) std::this_thread::sleep_for(report_delay_);
+}
+
+}  // namespace sim

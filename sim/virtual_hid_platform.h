@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "adapter_emulator.h"
+#include "hid_platform.h"
+
+namespace sim {
+
+// The HID platform seam of the link library, served by emulated devices instead of the system:
+// a list of interfaces (collections) in enumeration order, each either one collection of an
+// AdapterEmulator or a foreign HID device that the link library must pass over. The platform
+// does not own the adapters. An adapter that is off the bus disappears from new listings and
+// refuses to be opened; handles opened before stay valid, but every transfer on them fails.
+class VirtualHidPlatform : public quorlink::HidPlatform {
+ public:
+  enum class Role { kData, kCommand };
+
+  struct ForeignDevice {
+    quorlink::HidAttributes attributes;
+    quorlink::HidCaps caps;
+    bool openable = true;
+  };
+
+  // Adds one collection of `adapter` with the given output report length (report id included).
+  void AttachCollection(AdapterEmulator& adapter, Role role, std::uint16_t outputReportLength);
+  // Both collections, data first unless commandFirst.
+  void AttachAdapter(AdapterEmulator& adapter, std::uint16_t commandReportLength = 65,
+                     std::uint16_t dataReportLength = 65, bool commandFirst = false);
+  void AttachForeignDevice(const ForeignDevice& device);
+  // Forgets every interface, every open handle and the discovery faults.
+  void DetachAll();
+
+  // The n-th listing from now on (1 = the next) cannot be had, as when the system refuses it.
+  void FailDiscovery(std::uint64_t n) { failed_discoveries_.insert(discoveries_ + n); }
+  // Time every output report and feature read takes, as a full-speed bus frame would.
+  void SetReportDelay(std::chrono::microseconds delay) { report_delay_ = delay; }
+
+  // Bookkeeping for leak checks: what the link library holds right now, and misuse seen.
+  std::size_t OpenHandles() const { return handles_.size(); }
+  std::size_t LiveInterfaceSets() const { return live_sets_; }
+  std::size_t LivePreparsedData() const { return live_preparsed_; }
+  std::uint64_t Discoveries() const { return discoveries_; }
+  std::uint64_t InvalidHandleUses() const { return invalid_handle_uses_; }
+
+  // quorlink::HidPlatform
+  quorlink::HidNotifyHandle RegisterInterfaceClassNotification(
+      quorlink::HidNotifyRecipient recipient) override;
+  quorlink::HidNotifyHandle RegisterHandleNotification(quorlink::HidNotifyRecipient recipient,
+                                                       quorlink::HidHandle handle) override;
+  quorlink::HidInterfaceSet OpenInterfaceSet() override;
+  bool EnumerateInterface(quorlink::HidInterfaceSet set, std::uint32_t index) override;
+  bool GetInterfacePath(quorlink::HidInterfaceSet set, std::uint32_t index,
+                        std::string& path) override;
+  void DestroyInterfaceSet(quorlink::HidInterfaceSet set) override;
+  quorlink::HidHandle Open(const char* path, const quorlink::HidOpenOptions& options) override;
+  void Close(quorlink::HidHandle handle) override;
+  bool GetAttributes(quorlink::HidHandle handle, quorlink::HidAttributes& attributes) override;
+  bool GetPreparsedData(quorlink::HidHandle handle, quorlink::HidPreparsedData& preparsed) override;
+  std::uint32_t GetCaps(quorlink::HidPreparsedData preparsed, quorlink::HidCaps& caps) override;
+  void FreePreparsedData(quorlink::HidPreparsedData preparsed) override;
+  std::ptrdiff_t WriteReport(quorlink::HidHandle handle, const std::uint8_t* report,
+                             std::size_t length) override;
+  bool GetFeatureReport(quorlink::HidHandle handle, std::uint8_t* buffer,
+                        std::size_t length) override;
+
+ private:
+  struct Interface {
+    std::string path;
+    AdapterEmulator* adapter = nullptr;  // null for a foreign device
+    Role role = Role::kData;
+    ForeignDevice device;  // identity and capabilities as the system reports them
+  };
+  struct InterfaceSet {
+    std::vector<std::size_t> present;  // indexes into interfaces_, as listed at the time
+  };
+
+  bool IsPresent(const Interface& interface) const;
+  const Interface* Lookup(quorlink::HidHandle handle);
+  void Delay() const;
+
+  std::vector<Interface> interfaces_;
+  std::map<quorlink::HidHandle, std::size_t> handles_;
+  quorlink::HidHandle next_handle_ = 100;
+  std::set<std::uint64_t> failed_discoveries_;
+  std::uint64_t discoveries_ = 0;
+  std::chrono::microseconds report_delay_{0};
+  std::size_t live_sets_ = 0;
+  std::size_t live_preparsed_ = 0;
+  std::uint64_t invalid_handle_uses_ = 0;
+  int notify_token_ = 0;  // its address stands for every registration
+};
+
+}  // namespace sim
