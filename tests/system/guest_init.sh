@@ -1,0 +1,221 @@
+#!/bin/busybox sh
+# /init of the system-test guest: loads the HID modules, runs every check against uhid virtual
+# adapters, prints one PASS or FAIL line per check and a final "N passed, M failed", and powers
+# the machine off. The host decides on those lines alone.
+
+/bin/busybox --install -s /bin
+export PATH=/bin:/opt/varnel/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+dmesg -n 1
+
+bin=/opt/varnel/bin
+work=/work
+passed=0
+failed=0
+reason=
+
+pass() { passed=$((passed + 1)); echo "PASS $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
+info() { echo "INFO $*"; }
+
+# check NAME COMMAND...: the command sets $reason when it fails.
+check() {
+  name=$1
+  shift
+  reason=
+  if "$@"; then pass "$name"; else fail "$name" "${reason:-failed}"; fi
+}
+
+finish() {
+  echo "$passed passed, $failed failed"
+  sync
+  poweroff -f
+}
+
+for module in hid hid-generic uhid; do
+  if ! insmod /modules/$module.ko; then
+    fail "load $module.ko" "insmod failed"
+    finish
+  fi
+done
+
+node_count() { ls /sys/class/hidraw 2>/dev/null | wc -l; }
+
+# Waits until exactly $1 hidraw nodes exist, in sysfs and in /dev.
+wait_nodes() {
+  tries=0
+  while [ "$(node_count)" -ne "$1" ] || [ "$(ls /dev/hidraw* 2>/dev/null | wc -l)" -ne "$1" ]; do
+    tries=$((tries + 1))
+    [ $tries -gt 200 ] && return 1
+    usleep 50000
+  done
+}
+
+# start_adapter NODES [OPTIONS...]: the virtual adapter in the background, at real-time priority.
+start_adapter() {
+  want=$1
+  shift
+  rm -f $work/memory $work/adapter.err
+  $bin/varnel-uhid-adapter --realtime --dump $work/memory "$@" 2>$work/adapter.err &
+  adapter_pid=$!
+  if ! wait_nodes "$want"; then
+    reason="expected $want hidraw nodes, found $(node_count): $(cat $work/adapter.err)"
+    kill -TERM $adapter_pid 2>/dev/null
+    wait $adapter_pid
+    return 1
+  fi
+}
+
+# Ends the adapter (unless it ended by itself) and waits for its nodes to vanish. Fails when the
+# adapter saw a protocol error or traffic on the foreign device.
+stop_adapter() {
+  kill -TERM $adapter_pid 2>/dev/null
+  wait $adapter_pid
+  adapter_status=$?
+  if ! wait_nodes 0; then
+    reason="hidraw nodes left behind: $(ls /sys/class/hidraw)"
+    return 1
+  fi
+  if [ $adapter_status -ne 0 ]; then
+    reason="adapter exit $adapter_status: $(tr '\n' ';' <$work/adapter.err)"
+    return 1
+  fi
+}
+
+make_image() { head -c "$1" /dev/urandom >"$2"; }
+
+# run_cli SECONDS IMAGE: varnel-cli bounded in time; sets $cli_status and $cli_seconds.
+run_cli() {
+  started=$(date +%s)
+  timeout "$1" $bin/varnel-cli "$2" >$work/cli.out 2>$work/cli.err
+  cli_status=$?
+  cli_seconds=$(($(date +%s) - started))
+}
+
+cli_said() { tr '\n' '|' <$work/cli.out; tr '\n' '|' <$work/cli.err; }
+
+# The target memory holds the image from address 0.
+memory_holds() {
+  size=$(wc -c <"$1")
+  head -c "$size" $work/memory >$work/memory.head
+  cmp -s $work/memory.head "$1"
+}
+
+# job SIZE REPORT_LENGTH [ADAPTER OPTIONS...]: a whole job programmed and verified.
+job() {
+  size=$1
+  length=$2
+  shift 2
+  make_image "$size" $work/image.bin
+  nodes=2
+  case " $* " in *" --foreign "*) nodes=4 ;; esac
+  start_adapter $nodes --report-length "$length" "$@" || return 1
+  run_cli 240 $work/image.bin
+  stop_adapter || return 1
+  if [ $cli_status -ne 0 ]; then
+    reason="exit $cli_status after ${cli_seconds}s: $(cli_said)"
+    return 1
+  fi
+  if ! grep -q "^Program OK!" $work/cli.out || ! grep -q "^Verify Successfully!" $work/cli.out; then
+    reason="unexpected output: $(cli_said)"
+    return 1
+  fi
+  if ! memory_holds $work/image.bin; then
+    reason="target memory differs from the image"
+    return 1
+  fi
+  info "$size bytes, report length $length: ${cli_seconds}s"
+}
+
+for size in 1 100 4096 262144; do
+  check "job of $size bytes, report length 65" job $size 65
+done
+for size in 100 4096; do
+  check "job of $size bytes, report length 33" job $size 33
+done
+
+# The foreign device is created first: discovery meets it before the adapter.
+foreign_first() {
+  job 4096 65 --foreign || return 1
+  grep -q "foreign device: 0 reports" $work/adapter.err || {
+    reason="the foreign device was used: $(cat $work/adapter.err)"
+    return 1
+  }
+}
+check "a device with another product id beside the adapter is passed by" foreign_first
+
+# unplugged FAULT_OPTION EXPECTED_STATUS_TEXT LINK_MESSAGE: the adapter goes away mid-job.
+unplugged() {
+  fault=$1
+  expected=$2
+  message=$3
+  make_image 4096 $work/image.bin
+  start_adapter 2 $fault || return 1
+  run_cli 120 $work/image.bin
+  wait $adapter_pid
+  wait_nodes 0 || { reason="nodes still present after the unplug"; return 1; }
+  if [ $cli_status -ne 1 ]; then
+    reason="exit $cli_status after ${cli_seconds}s (want 1): $(cli_said)"
+    return 1
+  fi
+  if ! grep -q "^$expected" $work/cli.out || ! grep -q "$message" $work/cli.err; then
+    reason="want '$expected' and '$message': $(cli_said)"
+    return 1
+  fi
+  info "unplug ($fault): failed cleanly after ${cli_seconds}s"
+}
+# 5 packets precede the image (lead-in, 3 preparation, program header); 64 image packets follow.
+check "adapter unplugged during the program pass" \
+  unplugged "--unplug-after-writes 20" "Program fail!" "Write device failed."
+check "adapter unplugged during the verify pass (a feature read in progress)" \
+  unplugged "--unplug-during-read 10" "Verify false!" "Read device failed!"
+
+# no_adapter [ADAPTER OPTIONS...]: exit 3, and not a word from the link library.
+no_adapter() {
+  make_image 100 $work/image.bin
+  if [ $# -gt 0 ]; then start_adapter 2 "$@" || return 1; fi
+  run_cli 60 $work/image.bin
+  if [ $# -gt 0 ]; then stop_adapter || return 1; fi
+  if [ $cli_status -ne 3 ]; then
+    reason="exit $cli_status (want 3): $(cli_said)"
+    return 1
+  fi
+  if grep -v "^varnel-cli: " $work/cli.err | grep -q .; then
+    reason="the link library spoke: $(tr '\n' '|' <$work/cli.err)"
+    return 1
+  fi
+}
+check "no adapter: silent discovery failure, exit 3" no_adapter
+check "only a foreign device present: silent discovery failure, exit 3" no_adapter --foreign --no-adapter
+
+fd_flat() {
+  start_adapter 2 || return 1
+  timeout 300 $bin/varnel-fd-probe $bin/libquorlink.so 500 >$work/probe.out 2>&1
+  probe_status=$?
+  stop_adapter || return 1
+  info "$(cat $work/probe.out)"
+  [ $probe_status -eq 0 ] || { reason="$(cat $work/probe.out)"; return 1; }
+}
+check "open file descriptors flat over 500 loads of the link library" fd_flat
+
+bench() {
+  start_adapter 2 || return 1
+  timeout 300 $bin/varnel-hidraw-bench $bin/libquorlink.so 2000 10 >$work/bench.out 2>&1
+  bench_status=$?
+  stop_adapter || return 1
+  echo "BENCH $(cat $work/bench.out)"
+  [ $bench_status -eq 0 ] || { reason="$(cat $work/bench.out)"; return 1; }
+}
+check "benchmark against hidapi ran and read back what it wrote" bench
+
+queue_never_full() {
+  if dmesg | grep -q "Output queue is full"; then
+    reason="the adapter fell behind: $(dmesg | grep -c 'Output queue is full') times"
+    return 1
+  fi
+}
+check "uhid never dropped an output report" queue_never_full
+
+finish
