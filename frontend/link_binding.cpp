@@ -51,7 +51,7 @@ struct ReadCall {
 }  // namespace
 
 bool LoadLinkLibrary(FrontEnd& frontEnd) {
-  frontEnd.LinkModule.handle = link_loader::LoadModule(frontEnd.LinkModule.libraryFile);
+  frontEnd.LinkModule.handle = link_loader::LoadLibraryFile(frontEnd.LinkModule.libraryFile);
   return frontEnd.LinkModule.handle != nullptr;
 }
 
@@ -80,7 +80,7 @@ bool LinkRead(FrontEnd& frontEnd, uint8_t* pData, int32_t length) {
 }
 
 void ReleaseLink(FrontEnd& frontEnd) {
-  link_loader::FreeModule(frontEnd.LinkModule.handle);
+  link_loader::ReleaseLibraryLoad(frontEnd.LinkModule.handle);
 }
 
 }  // namespace varnel

@@ -16,11 +16,11 @@ std::string DefaultLinkLibraryName();
 void SecureLibrarySearchPath();
 
 // Adds one load of the library; null when it cannot be found or loaded.
-ModuleHandle LoadModule(const std::string& fileName);
+ModuleHandle LoadLibraryFile(const std::string& fileName);
 // Null when the module has no entry point of that name.
 void* FindEntryPoint(ModuleHandle module, const char* name);
 // Gives back one load; the library is unloaded once every load has been given back.
-void FreeModule(ModuleHandle module);
+void ReleaseLibraryLoad(ModuleHandle module);
 
 // Runs body(context) and reports whether it returned normally. Whatever the call raised is
 // swallowed and reported as false; which kinds of errors that covers is the platform's (see the

@@ -12,7 +12,7 @@ std::string DefaultLinkLibraryName() {
 // LD_LIBRARY_PATH would make it), so there is nothing to take out of the search order here.
 void SecureLibrarySearchPath() {}
 
-ModuleHandle LoadModule(const std::string& fileName) {
+ModuleHandle LoadLibraryFile(const std::string& fileName) {
   return dlopen(fileName.c_str(), RTLD_NOW);
 }
 
@@ -20,7 +20,7 @@ void* FindEntryPoint(ModuleHandle module, const char* name) {
   return dlsym(module, name);
 }
 
-void FreeModule(ModuleHandle module) {
+void ReleaseLibraryLoad(ModuleHandle module) {
   if (module != nullptr) dlclose(module);
 }
 

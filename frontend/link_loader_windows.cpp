@@ -12,7 +12,7 @@ void SecureLibrarySearchPath() {
   SetDllDirectoryW(L"");
 }
 
-ModuleHandle LoadModule(const std::string& fileName) {
+ModuleHandle LoadLibraryFile(const std::string& fileName) {
   return reinterpret_cast<ModuleHandle>(LoadLibraryA(fileName.c_str()));
 }
 
@@ -20,7 +20,7 @@ void* FindEntryPoint(ModuleHandle module, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 
-void FreeModule(ModuleHandle module) {
+void ReleaseLibraryLoad(ModuleHandle module) {
   if (module != nullptr) FreeLibrary(static_cast<HMODULE>(module));
 }
 

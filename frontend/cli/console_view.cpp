@@ -17,12 +17,10 @@ ConsoleView::ConsoleView(std::FILE* statusOut, std::FILE* progressTerminal)
 
 void ConsoleView::SetGaugeMaxValue(int32_t value) {
   gauge_.SetMaxValue(value);
-  DrawProgress();
 }
 
 void ConsoleView::SetGaugeProgress(int32_t value) {
   gauge_.SetProgress(value);
-  DrawProgress();
 }
 
 void ConsoleView::SetLabelText(const std::string& text) {
@@ -45,7 +43,6 @@ void ConsoleView::PumpMessages() {
 
 void ConsoleView::ShowMismatchCount(int64_t count) {
   mismatchCount_ = count;
-  DrawProgress();
 }
 
 void ConsoleView::ClearProgress() {
@@ -53,6 +50,7 @@ void ConsoleView::ClearProgress() {
   std::fprintf(progressTerminal_, "\r%s\r", std::string(drawnWidth_, ' ').c_str());
   std::fflush(progressTerminal_);
   drawnWidth_ = 0;
+  drawnLine_.clear();
 }
 
 void ConsoleView::DrawProgress() {
@@ -77,10 +75,12 @@ void ConsoleView::DrawProgress() {
   figures.mismatchCount = mismatchCount_;
 
   const std::string line = FormatProgressLine(figures);
+  if (line == drawnLine_) return;
   const std::string padding(drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0, ' ');
   std::fprintf(progressTerminal_, "\r%s%s", line.c_str(), padding.c_str());
   std::fflush(progressTerminal_);
   drawnWidth_ = std::max(drawnWidth_, line.size());
+  drawnLine_ = line;
 }
 
 }  // namespace varnel::cli

@@ -41,6 +41,7 @@ class ConsoleView : public JobView {
   Clock::time_point phaseStart_ = Clock::now();
   Clock::time_point lastDraw_{};
   size_t drawnWidth_ = 0;
+  std::string drawnLine_;
 };
 
 }  // namespace varnel::cli
