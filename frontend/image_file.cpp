@@ -24,7 +24,24 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
+int64_t WordCount(int64_t fileSize, int64_t start) {
+  return (fileSize - start) / 4 + (fileSize % 4 != 0 ? 1 : 0);
+}
+
+void CheckImageFits(int64_t fileSize, int64_t start, const std::string& fileName) {
+  if (fileSize < start) {
+    throw VarnelError(
+        Format("Object file %s is too short: %lld bytes, but its image starts at byte 256",
+               fileName, static_cast<long long>(fileSize)));
+  }
+  const int64_t words = WordCount(fileSize, start);
+  if (words > std::numeric_limits<int32_t>::max()) {
+    throw VarnelError(Format("Image file %s is too large: %lld words, at most 2147483647", fileName,
+                             static_cast<long long>(words)));
+  }
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName, int64_t start) {
   std::error_code ignored;
   // A folder opens like a file on some systems and then fails to read; it is not a file either way.
   if (std::filesystem::is_directory(fileName, ignored)) {
@@ -32,6 +49,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
   }
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
   if (!file) throw VarnelError(Format("Cannot open file %s", fileName));
+  // An image too large to announce is refused before gigabytes are read in vain.
+  std::error_code sizeUnknown;
+  const auto size = std::filesystem::file_size(fileName, sizeUnknown);
+  if (!sizeUnknown) CheckImageFits(static_cast<int64_t>(size), start, fileName);
 
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> chunk(1 << 16);
@@ -60,23 +81,14 @@ int64_t ImageStartOffset(const std::string& fileName) {
 }
 
 int64_t ImageWordCount(const ByteStream& image) {
-  return (image.Size() - image.Position()) / 4 + (image.Size() % 4 != 0 ? 1 : 0);
+  return WordCount(image.Size(), image.Position());
 }
 
 ByteStream LoadImageFile(const std::string& fileName) {
-  ByteStream image(ReadWholeFile(fileName));
   const int64_t start = ImageStartOffset(fileName);
-  if (image.Size() < start) {
-    throw VarnelError(
-        Format("Object file %s is too short: %lld bytes, but its image starts at byte 256",
-               fileName, static_cast<long long>(image.Size())));
-  }
+  ByteStream image(ReadWholeFile(fileName, start));
+  CheckImageFits(image.Size(), start, fileName);
   image.SetPosition(start);
-  const int64_t words = ImageWordCount(image);
-  if (words > std::numeric_limits<int32_t>::max()) {
-    throw VarnelError(Format("Image file %s is too large: %lld words, at most 2147483647", fileName,
-                             static_cast<long long>(words)));
-  }
   return image;
 }
 

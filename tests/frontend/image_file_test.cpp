@@ -83,6 +83,15 @@ TEST_F(ImageLoading, RefusesWhatIsNoReadableImage) {
                                    " is too short: 255 bytes, but its image starts at byte 256");
 }
 
+// 2^31 words, a partial last word counted whole: one word more than a count can announce. The
+// file is sparse and must be refused before it is read.
+TEST_F(ImageLoading, RefusesAnImageOfMoreWordsThanACountHolds) {
+  const std::string file = folder.Write("huge.bin", {});
+  std::filesystem::resize_file(file, 4 * 2147483647LL + 1);
+  ExpectLoadError(file,
+                  "Image file " + file + " is too large: 2147483648 words, at most 2147483647");
+}
+
 TEST_F(ImageLoading, RefusesAFileWithoutReadPermission) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const std::string file = folder.Write("locked.bin", ImageBytes(8));
