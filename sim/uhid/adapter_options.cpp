@@ -36,13 +36,15 @@ std::optional<AdapterOptions> ParseAdapterOptions(int argc, char** argv, std::st
       }
       options.reportLength = value == "65" ? 65 : 33;
       ++i;
-    } else if (option == "--unplug-after-writes" || option == "--unplug-during-read") {
+    } else if (option == "--unplug-after-writes" || option == "--unplug-during-read" ||
+               option == "--short-read") {
       if (!ParseCount(value, count)) {
         error = std::string(option) + " needs a positive count";
         return std::nullopt;
       }
-      (option == "--unplug-after-writes" ? options.unplugAfterPacketsWritten
-                                         : options.unplugDuringRead) = count;
+      if (option == "--unplug-after-writes") options.unplugAfterPacketsWritten = count;
+      if (option == "--unplug-during-read") options.unplugDuringRead = count;
+      if (option == "--short-read") options.shortRead = count;
       ++i;
     } else if (option == "--dump") {
       options.dumpPath = value;

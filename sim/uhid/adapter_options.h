@@ -14,6 +14,8 @@ struct AdapterOptions {
   std::uint64_t unplugAfterPacketsWritten = 0;
   // Unplug on this feature read (1 = the first) while the host waits for it (0: never).
   std::uint64_t unplugDuringRead = 0;
+  // Answer this feature read (1 = the first) with 33 bytes instead of 65 (0: never).
+  std::uint64_t shortRead = 0;
   // Present a device of the adapter's vendor with another product id, before the adapter.
   bool foreignDevice = false;
   // Present the adapter itself (off: only the foreign device, if any).
@@ -26,8 +28,8 @@ struct AdapterOptions {
 
 inline constexpr char kAdapterUsage[] =
     "usage: varnel-uhid-adapter [--report-length 65|33] [--unplug-after-writes N]\n"
-    "                           [--unplug-during-read N] [--foreign] [--no-adapter]\n"
-    "                           [--realtime] [--dump FILE]\n";
+    "                           [--unplug-during-read N] [--short-read N] [--foreign]\n"
+    "                           [--no-adapter] [--realtime] [--dump FILE]\n";
 
 // Nothing (and `error` set) when the command line is not understood.
 std::optional<AdapterOptions> ParseAdapterOptions(int argc, char** argv, std::string& error);

@@ -1,6 +1,7 @@
 #include "virtual_adapter.h"
 
 #include <array>
+#include <string>
 
 #include "report_descriptors.h"
 
@@ -12,7 +13,14 @@ VirtualAdapter::VirtualAdapter(const AdapterOptions& options)
       data_({"varnel adapter data", sim::kAdapterVendorId, sim::kAdapterProductId},
             DataCollectionDescriptor(options.reportLength - 1)),
       command_({"varnel adapter command", sim::kAdapterVendorId, sim::kAdapterProductId},
-               CommandCollectionDescriptor(options.reportLength - 1)) {}
+               CommandCollectionDescriptor(options.reportLength - 1)) {
+  if (options.shortRead != 0) {
+    sim::AdapterFaults faults;
+    faults.shortRead = options.shortRead;
+    faults.shortReadLength = 33;
+    emulator_.SetFaults(faults);
+  }
+}
 
 std::vector<int> VirtualAdapter::Descriptors() const {
   return {command_.Descriptor(), data_.Descriptor()};
@@ -57,6 +65,13 @@ void VirtualAdapter::Handle(Collection collection, const uhid_event& event) {
 
 void VirtualAdapter::OnOutputReport(Collection collection, const uhid_output_req& output) {
   const std::span<const std::uint8_t> report(output.data, output.size);
+  // The descriptor fixes every output report at one length; a USB device would receive any
+  // other length cut or padded, so it counts as a protocol error even where the payload fits.
+  if (report.size() != options_.reportLength) {
+    emulator_.Log().Record(std::string(collection == Collection::kCommand ? "command" : "data") +
+                           " report of " + std::to_string(report.size()) +
+                           " bytes, the descriptor gives " + std::to_string(options_.reportLength));
+  }
   if (collection == Collection::kCommand) {
     order_.CommandReportTaken(report);
     emulator_.OnCommandReport(report.data(), report.size());
