@@ -84,6 +84,12 @@ stop_adapter() {
   fi
 }
 
+# HID_ID of the lowest-numbered hidraw node, the first one that discovery examines.
+first_node_hid_id() {
+  first=$(ls /sys/class/hidraw | sed 's/^hidraw//' | sort -n | head -n 1)
+  sed -n 's/^HID_ID=//p' /sys/class/hidraw/hidraw$first/device/uevent
+}
+
 make_image() { head -c "$1" /dev/urandom >"$2"; }
 
 # run_cli SECONDS IMAGE: varnel-cli bounded in time; sets $cli_status and $cli_seconds.
@@ -112,6 +118,7 @@ job() {
   nodes=2
   case " $* " in *" --foreign "*) nodes=4 ;; esac
   start_adapter $nodes --report-length "$length" "$@" || return 1
+  first_node_id=$(first_node_hid_id)
   run_cli 240 $work/image.bin
   stop_adapter || return 1
   if [ $cli_status -ne 0 ]; then
@@ -139,6 +146,13 @@ done
 # The foreign device is created first: discovery meets it before the adapter.
 foreign_first() {
   job 4096 65 --foreign || return 1
+  case $first_node_id in
+    *:00001130:00000203) ;;
+    *)
+      reason="discovery did not meet the foreign device first (first node $first_node_id)"
+      return 1
+      ;;
+  esac
   grep -q "foreign device: 0 reports" $work/adapter.err || {
     reason="the foreign device was used: $(cat $work/adapter.err)"
     return 1
@@ -146,16 +160,26 @@ foreign_first() {
 }
 check "a device with another product id beside the adapter is passed by" foreign_first
 
-# unplugged FAULT_OPTION EXPECTED_STATUS_TEXT LINK_MESSAGE: the adapter goes away mid-job.
-unplugged() {
+# mid_job_fault FAULT_OPTION EXPECTED_STATUS_TEXT LINK_MESSAGE: the adapter fails mid-job; the
+# job must end, bounded, with exit 1, its failure text and the link library's message.
+mid_job_fault() {
   fault=$1
   expected=$2
   message=$3
   make_image 4096 $work/image.bin
   start_adapter 2 $fault || return 1
   run_cli 120 $work/image.bin
+  kill -TERM $adapter_pid 2>/dev/null
   wait $adapter_pid
-  wait_nodes 0 || { reason="nodes still present after the unplug"; return 1; }
+  case $fault in
+    --unplug*)
+      if ! grep -q ", unplugged" $work/adapter.err; then
+        reason="the adapter was never unplugged: $(cat $work/adapter.err)"
+        return 1
+      fi
+      ;;
+  esac
+  wait_nodes 0 || { reason="nodes still present after the adapter ended"; return 1; }
   if [ $cli_status -ne 1 ]; then
     reason="exit $cli_status after ${cli_seconds}s (want 1): $(cli_said)"
     return 1
@@ -164,13 +188,15 @@ unplugged() {
     reason="want '$expected' and '$message': $(cli_said)"
     return 1
   fi
-  info "unplug ($fault): failed cleanly after ${cli_seconds}s"
+  info "$fault: failed cleanly after ${cli_seconds}s"
 }
 # 5 packets precede the image (lead-in, 3 preparation, program header); 64 image packets follow.
 check "adapter unplugged during the program pass" \
-  unplugged "--unplug-after-writes 20" "Program fail!" "Write device failed."
+  mid_job_fault "--unplug-after-writes 20" "Program fail!" "Write device failed."
 check "adapter unplugged during the verify pass (a feature read in progress)" \
-  unplugged "--unplug-during-read 10" "Verify false!" "Read device failed!"
+  mid_job_fault "--unplug-during-read 10" "Verify false!" "Read device failed!"
+check "a feature read answered with 33 of 65 bytes is a failed read" \
+  mid_job_fault "--short-read 10" "Verify false!" "Read device failed!"
 
 # no_adapter [ADAPTER OPTIONS...]: exit 3, and not a word from the link library.
 no_adapter() {

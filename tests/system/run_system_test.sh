@@ -77,4 +77,4 @@ if [[ -z $summary ]]; then
   exit 1
 fi
 echo "$summary"
-[[ $summary =~ ^[0-9]+\ passed,\ 0\ failed$ ]]
+[[ $summary =~ ^[1-9][0-9]*\ passed,\ 0\ failed$ ]]
