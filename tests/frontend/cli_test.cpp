@@ -36,16 +36,13 @@ CliRun RunCli(const TempFolder& folder, const std::string& environment,
 
 struct CliCase {
   const char* name;
+  friend void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
   std::string environment;
   std::string arguments;  // IMAGE stands for a 100-byte x.bin, LINK for --link and the fake
   int exitStatus;
   std::string out;
   std::string errContains;
 };
-
-void PrintTo(const CliCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Cli : public testing::TestWithParam<CliCase> {
  protected:

@@ -31,6 +31,7 @@ class CommandPackets : public testing::Test {
 
 struct PacketCase {
   const char* name;
+  friend void PrintTo(const PacketCase& c, std::ostream* os) { *os << c.name; }
   std::function<void(FrontEnd&, JobView&)> build;
   Packets sent;
   int64_t fillAfter;
@@ -123,6 +124,7 @@ TEST_F(CommandPackets, NothingIsSentWhileAbortFlagIsSet) {
 
 struct RetryCase {
   const char* name;
+  friend void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
   const char* writeScript;
   int attempts;
   bool givenUp;

@@ -138,6 +138,7 @@ TEST_F(Job, ObjectFileIsSentFromByte256) {
 
 struct MismatchCase {
   const char* name;
+  friend void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.name; }
   long long corruptAddress;
   Texts verifyLabels;
   bool mismatch;
@@ -227,6 +228,8 @@ TEST_F(Job, GivenUpPacketFailsOnlyTheProgramPass) {
 
 struct ReadFailureCase {
   const char* name;
+  friend void PrintTo(const ReadFailureCase& c, std::ostream* os) { *os << c.name; }
+  const char* writeScript;
   const char* readScript;
   const char* result;
   int64_t notReadBack;
@@ -234,9 +237,10 @@ struct ReadFailureCase {
 
 class JobReadFailure : public Job, public testing::WithParamInterface<ReadFailureCase> {};
 
-// A failed read is never compared; what was not read back counts as differing, and the flag it
-// leaves keeps the finish packet from going out.
+// A failed read is never compared; what was not read back counts as differing, and the flag
+// left behind keeps the finish packet from going out.
 TEST_P(JobReadFailure, StopsTheVerifyPassAndCountsWhatIsMissing) {
+  fake.ScriptWrites(GetParam().writeScript);
   fake.ScriptReads(GetParam().readScript);
   Run(folder.Write("x.bin", ImageBytes(100)));
   EXPECT_EQ(view.labels,
@@ -250,9 +254,13 @@ TEST_P(JobReadFailure, StopsTheVerifyPassAndCountsWhatIsMissing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, JobReadFailure,
-    testing::Values(ReadFailureCase{"first_read", "0", "Verify false! 100", 100},
-                    ReadFailureCase{"second_read", "10", "Verify false! 36", 36},
-                    ReadFailureCase{"read_raising", "1x", "Verify false! 36", 36}),
+    testing::Values(ReadFailureCase{"first_read", "", "0", "Verify false! 100", 100},
+                    ReadFailureCase{"second_read", "", "10", "Verify false! 36", 36},
+                    ReadFailureCase{"read_raising", "", "1x", "Verify false! 36", 36},
+                    // Lead-in, preparation, header and two image packets go through; the read
+                    // command is refused three times.
+                    ReadFailureCase{"read_command_given_up", "1111111000", "", "Verify false! 100",
+                                    100}),
     [](const testing::TestParamInfo<ReadFailureCase>& info) { return info.param.name; });
 
 TEST_F(Job, FailedClosingCheckStillVerifies) {

@@ -12,6 +12,7 @@ using varnel::FrontEnd;
 
 struct BindingCase {
   const char* name;
+  friend void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.name; }
   std::string library;
   bool opens;
   bool writes;
