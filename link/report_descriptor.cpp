@@ -165,11 +165,12 @@ class Parser {
     }
   }
 
-  // Only the first top-level collection's fields count.
+  // Only the first top-level collection's fields count, and a field without bits makes no report.
   void AddField(ReportKind kind) {
     if (depth_ == 0 || !firstCollectionOpened_) return;
     const std::uint64_t fieldBits =
         static_cast<std::uint64_t>(global_.reportSize) * global_.reportCount;
+    if (fieldBits == 0) return;
     reports_.Add(kind, global_.reportId, std::min(fieldBits, kBitCeiling));
   }
 

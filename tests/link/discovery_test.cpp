@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct WalkCase {
   std::string commandPath;
   std::vector<std::string> opens;  // every Open call, in order
 };
+
+void PrintTo(const WalkCase& walk, std::ostream* out) {
+  *out << walk.name;
+}
 
 class DiscoveryWalk : public LinkTest, public ::testing::WithParamInterface<WalkCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ struct WriteChunking {
   std::vector<Bytes> packets;  // as the adapter receives them
 };
 
+void PrintTo(const WriteChunking& item, std::ostream* out) {
+  *out << "n=" << item.length;
+}
+
 class WriteBufferChunking : public ExportsTest,
                             public ::testing::WithParamInterface<WriteChunking> {};
 
@@ -129,6 +134,10 @@ struct ReadChunking {
   int length;
   std::size_t reads;
 };
+
+void PrintTo(const ReadChunking& item, std::ostream* out) {
+  *out << "n=" << item.length;
+}
 
 class ReadBufferChunking : public ExportsTest,
                            public ::testing::WithParamInterface<ReadChunking> {};
@@ -199,6 +208,10 @@ struct FailureCase {
   int bReset;
   const char* message;
 };
+
+void PrintTo(const FailureCase& item, std::ostream* out) {
+  *out << item.name;
+}
 
 class ExportFailures : public ExportsTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ struct SplitCase {
   std::uint16_t reportLength;
   std::int32_t size;
 };
+
+void PrintTo(const SplitCase& split, std::ostream* out) {
+  *out << "L=" << split.reportLength << " n=" << split.size;
+}
 
 class ReportSplitting : public LinkTest, public ::testing::WithParamInterface<SplitCase> {};
 
