@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hid_platform.h"
+#include "../hid_platform.h"
 
 namespace quorlink {
 

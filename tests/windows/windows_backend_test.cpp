@@ -1,0 +1,112 @@
+// Runs under wine (or Windows) with no adapter attached. wine lists HID devices of its own, so the
+// walk has foreign interfaces to open, identify and close again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "adapter_discovery.h"
+#include "hid_channel.h"
+#include "quorlink.h"
+#include "recording_platform.h"
+#include "user_message.h"
+#include "win32_hid_api.h"
+
+namespace quorlink::testing {
+namespace {
+
+std::vector<std::string>& ShownMessages() {
+  static std::vector<std::string> shown;
+  return shown;
+}
+
+class WindowsDiscoveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseAllChannels();
+    ShownMessages().clear();
+    SetUserMessageSink([](const char* text) { ShownMessages().emplace_back(text); });
+    platform().Forget();
+  }
+  void TearDown() override { SetUserMessageSink(nullptr); }
+
+  static RecordingPlatform& platform() { return TheRecordingPlatform(); }
+};
+
+TEST_F(WindowsDiscoveryTest, DeviceIniWithoutAdapterWalksForeignDevicesAndKeepsNothing) {
+  for (int call = 1; call <= 2; ++call) {
+    SCOPED_TRACE(call);
+    platform().Forget();
+
+    EXPECT_EQ(DeviceIni(), 0);
+    EXPECT_TRUE(ShownMessages().empty());
+
+    // The detail query gave paths (its record's size field is right for this pointer width),
+    // and those paths open.
+    ASSERT_FALSE(platform().listedPaths.empty()) << "no HID interface listed by the system";
+    EXPECT_FALSE(platform().openedPaths.empty());
+    for (const std::string& opened : platform().openedPaths) {
+      EXPECT_NE(std::find(platform().listedPaths.begin(), platform().listedPaths.end(), opened),
+                platform().listedPaths.end());
+    }
+    EXPECT_FALSE(platform().identities.empty());
+    for (const auto& identity : platform().identities) {
+      EXPECT_FALSE(identity.vendorId == AdapterVendorId && identity.productId == AdapterProductId)
+          << "an adapter is attached; this test needs a system without one";
+    }
+
+    EXPECT_TRUE(platform().liveHandles.empty()) << "a foreign device was left open";
+    EXPECT_TRUE(platform().livePreparsedData.empty());
+    EXPECT_TRUE(platform().liveListings.empty()) << "the interface listing was not destroyed";
+    for (const HidChannel* channel : {&DataChannel, &CommandChannel}) {
+      EXPECT_FALSE(IsChannelOpen(*channel));
+      EXPECT_EQ(channel->hNotify, nullptr);
+      EXPECT_EQ(channel->bNotifyRegistered, 0);
+    }
+  }
+}
+
+TEST(WindowsHidPlatformTest, FailuresComeBackAsTheSeamsFailureValues) {
+  WindowsHidPlatform system;
+  EXPECT_EQ(system.Open("\\\\?\\hid#vid_1130&pid_0202#no-such-device", HidOpenOptions{}),
+            kInvalidHidHandle);
+
+  HidInterfaceSet set = system.OpenInterfaceSet();
+  ASSERT_NE(set, nullptr);
+  std::string path;
+  EXPECT_FALSE(system.GetInterfacePath(set, 0, path)) << "path asked before the walk got there";
+  ASSERT_TRUE(system.EnumerateInterface(set, 0));
+  EXPECT_FALSE(system.GetInterfacePath(set, 1, path)) << "path of a member not enumerated";
+  EXPECT_TRUE(system.GetInterfacePath(set, 0, path));
+  EXPECT_FALSE(path.empty());
+  EXPECT_FALSE(system.EnumerateInterface(set, 100000));
+  system.DestroyInterfaceSet(set);
+}
+
+// The DLL that the front end loads: by name and by ordinal the same three entry points, and
+// nothing at a fourth ordinal. The test program sits next to it, as varnel-cli.exe does.
+TEST(QuorlinkDllTest, ExportsTheThreeFunctionsByNameAndOrdinal) {
+  HMODULE library = LoadLibraryA("Quorlink.dll");
+  ASSERT_NE(library, nullptr);
+  const struct {
+    const char* name;
+    WORD ordinal;
+  } exports[] = {{"DeviceIni", 1}, {"ReadBuffer", 2}, {"WriteBuffer", 3}};
+  for (const auto& entry : exports) {
+    SCOPED_TRACE(entry.name);
+    const FARPROC byName = GetProcAddress(library, entry.name);
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName, GetProcAddress(library, MAKEINTRESOURCEA(entry.ordinal)));
+  }
+  EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(4)), nullptr);
+
+  using DeviceIniFunction = int (*)();
+  const auto deviceIni = reinterpret_cast<DeviceIniFunction>(
+      reinterpret_cast<void*>(GetProcAddress(library, "DeviceIni")));
+  EXPECT_EQ(deviceIni(), 0) << "no adapter is attached";
+  EXPECT_TRUE(FreeLibrary(library));
+}
+
+}  // namespace
+}  // namespace quorlink::testing
