@@ -95,8 +95,14 @@ bool Report(const ForeignDevice* foreign, const VirtualAdapter* adapter) {
                  static_cast<unsigned long long>(emulator.PacketsRead()),
                  static_cast<unsigned long long>(emulator.Resets()),
                  adapter->Unplugged() ? ", unplugged" : "");
-    for (const std::string& entry : emulator.Log().Entries()) {
-      std::fprintf(stderr, "protocol error: %s\n", entry.c_str());
+    // The first errors tell what went wrong; the rest are usually the same one repeated.
+    constexpr std::size_t kShownErrors = 5;
+    const auto& errors = emulator.Log().Entries();
+    for (std::size_t i = 0; i < errors.size() && i < kShownErrors; ++i) {
+      std::fprintf(stderr, "protocol error: %s\n", errors[i].c_str());
+    }
+    if (errors.size() > kShownErrors) {
+      std::fprintf(stderr, "... and %zu more protocol errors\n", errors.size() - kShownErrors);
     }
     clean = emulator.Log().Empty();
   }
