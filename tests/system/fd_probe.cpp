@@ -1,7 +1,7 @@
 // varnel-fd-probe LIBRARY ROUNDS: loads the link library, finds the adapter twice, writes a
 // read command and reads one packet back, unloads the library, and so on for ROUNDS rounds,
 // the way the front end uses it step after step. Passes when the process holds as many open
-// file descriptors after the last round as after the first, and never more in between.
+// file descriptors after every round as before the first load.
 #include <dirent.h>
 
 #include <cstdio>
@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     std::printf(
         "open descriptors: %d before loading, %d after round 1, %d after round %d, at most %d\n",
         beforeLoading, afterFirst, afterLast, rounds, most);
-    return afterLast == afterFirst && most == afterFirst ? 0 : 1;
+    // Unloading the library closes all it held, so every round ends where the first began.
+    return afterLast == beforeLoading && most == beforeLoading ? 0 : 1;
   } catch (const std::exception& error) {
     std::printf("%s\n", error.what());
     return 1;

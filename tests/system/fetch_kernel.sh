@@ -44,7 +44,14 @@ fi
 work=$(mktemp -d "$cache/fetch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 echo "fetch_kernel: downloading $package" >&2
-(cd "$work" && apt-get download -q -o APT::Sandbox::User=root "$package" >&2)
+download() { (cd "$work" && apt-get download -q -o APT::Sandbox::User=root "$package" >&2); }
+if ! download; then
+  # A package index older than the archive names a package that is gone: refresh it once.
+  apt-get update -qq >&2
+  package=$(kernel_package)
+  target=$cache/$package
+  download
+fi
 mkdir "$work/tree" "$work/out"
 dpkg-deb --fsys-tarfile "$work"/*.deb |
   tar -x -C "$work/tree" --wildcards './boot/vmlinuz-*' '*/modules/*/kernel/drivers/hid/*'
