@@ -25,7 +25,12 @@ check() {
   name=$1
   shift
   reason=
-  if "$@"; then pass "$name"; else fail "$name" "${reason:-failed}"; fi
+  check_started=$(date +%s)
+  if "$@"; then
+    pass "$name ($(($(date +%s) - check_started)) s)"
+  else
+    fail "$name" "${reason:-failed}"
+  fi
 }
 
 finish() {
