@@ -34,21 +34,23 @@ bool AdapterEmulator::OnCommandReport(const std::uint8_t* report, std::size_t le
 }
 
 bool AdapterEmulator::OnHeader() {
-  const std::string text = "command header " + Hex(header_[0], 2) + " " + Hex(header_[1], 2) + " " +
-                           Hex(header_[2], 2) + " " + Hex(header_[3], 2) + " " +
-                           Hex(header_[4], 2) + " " + Hex(header_[5], 2) + " " +
-                           Hex(header_[6], 2) + " " + Hex(header_[7], 2);
+  // Made only for a log entry: every packet passes here, and formatting costs more than the rest.
+  const auto text = [this] {
+    return "command header " + Hex(header_[0], 2) + " " + Hex(header_[1], 2) + " " +
+           Hex(header_[2], 2) + " " + Hex(header_[3], 2) + " " + Hex(header_[4], 2) + " " +
+           Hex(header_[5], 2) + " " + Hex(header_[6], 2) + " " + Hex(header_[7], 2);
+  };
   if (!std::equal(kHeaderMagic.begin(), kHeaderMagic.end(), header_.begin()) || header_[7] != 0) {
-    log_.Record(text + ": not a command header");
+    log_.Record(text() + ": not a command header");
     return true;
   }
   if (read_announced_) {
-    log_.Record("read header not followed by a feature read before the next " + text);
+    log_.Record("read header not followed by a feature read before the next " + text());
     read_announced_ = false;
   }
   switch (header_[6]) {
     case kResetCommand:
-      if (header_[4] != 0 || header_[5] != 0) log_.Record(text + ": reset with a length");
+      if (header_[4] != 0 || header_[5] != 0) log_.Record(text() + ": reset with a length");
       if (IsNth(++resets_since_faults_, faults_.refusedReset)) return false;
       ++resets_;
       DropWriteInProgress("a reset");
@@ -56,7 +58,7 @@ bool AdapterEmulator::OnHeader() {
       return true;
     case kWriteCommand:
       if (header_[4] != 0 || header_[5] != kPacketSize) {
-        log_.Record(text + ": a write announces 00 40 (64 bytes)");
+        log_.Record(text() + ": a write announces 00 40 (64 bytes)");
         return true;
       }
       if (IsNth(++writes_since_faults_, faults_.refusedWrite)) return false;
@@ -66,14 +68,14 @@ bool AdapterEmulator::OnHeader() {
       return true;
     case kReadCommand:
       if (header_[4] != 0 || header_[5] != kPacketSize) {
-        log_.Record(text + ": a read announces 00 40 (64 bytes)");
+        log_.Record(text() + ": a read announces 00 40 (64 bytes)");
         return true;
       }
       DropWriteInProgress("a read header");
       read_announced_ = true;
       return true;
     default:
-      log_.Record(text + ": unknown command " + Hex(header_[6], 2));
+      log_.Record(text() + ": unknown command " + Hex(header_[6], 2));
       return true;
   }
 }
