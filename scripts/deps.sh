@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing for the given profile ("run" or "test").
+# Installs the Debian packages that are missing for the given profile ("run", "test" or "bench").
 # Only Debian's own packages are used; nothing else is downloaded.
 set -euo pipefail
 
@@ -20,10 +20,16 @@ test_packages=(
   qemu-system-x86 busybox-static cpio libhidapi-dev
 )
 
+bench_packages=(
+  "${run_packages[@]}"
+  libbenchmark-dev time
+)
+
 case "$profile" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  bench) wanted=("${bench_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
