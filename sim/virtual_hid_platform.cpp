@@ -170,8 +170,18 @@ const VirtualHidPlatform::Interface* VirtualHidPlatform::Lookup(HidHandle handle
   return &interfaces_[found->second];
 }
 
-void VirtualHidPlatform::Delay() const {
-  if (report_delay_.count() > 0) std::this_thread::sleep_for(report_delay_);
+// A report holds the wire for report_delay_, and the host's own time between two reports counts
+// in full; how late the system woke the host after the previous report does not. Sleeping
+// report_delay_ for every report would add that lateness each time (a 1 ms sleep takes 1.2 ms on
+// a loaded machine) and make the virtual wire slower than the one it stands for.
+void VirtualHidPlatform::Delay() {
+  if (report_delay_.count() <= 0) return;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point now = Clock::now();
+  const bool firstReport = host_resumed_at_ == Clock::time_point{};
+  wire_free_at_ = (firstReport ? now : wire_free_at_ + (now - host_resumed_at_)) + report_delay_;
+  std::this_thread::sleep_until(wire_free_at_);
+  host_resumed_at_ = Clock::now();
 }
 
 }  // namespace sim

@@ -39,7 +39,10 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   // The n-th listing from now on (1 = the next) cannot be had, as when the system refuses it.
   void FailDiscovery(std::uint64_t n) { failed_discoveries_.insert(discoveries_ + n); }
   // Time every output report and feature read takes, as a full-speed bus frame would.
-  void SetReportDelay(std::chrono::microseconds delay) { report_delay_ = delay; }
+  void SetReportDelay(std::chrono::microseconds delay) {
+    report_delay_ = delay;
+    host_resumed_at_ = {};
+  }
 
   // Bookkeeping for leak checks: what the link library holds right now, and misuse seen.
   std::size_t OpenHandles() const { return handles_.size(); }
@@ -82,7 +85,7 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
 
   bool IsPresent(const Interface& interface) const;
   const Interface* Lookup(quorlink::HidHandle handle);
-  void Delay() const;
+  void Delay();
 
   std::vector<Interface> interfaces_;
   std::map<quorlink::HidHandle, std::size_t> handles_;
@@ -90,6 +93,10 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   std::set<std::uint64_t> failed_discoveries_;
   std::uint64_t discoveries_ = 0;
   std::chrono::microseconds report_delay_{0};
+  // The virtual wire's clock: when the last report's time on the wire ran out, and when the host
+  // had control back after it (the epoch before the first report).
+  std::chrono::steady_clock::time_point wire_free_at_{};
+  std::chrono::steady_clock::time_point host_resumed_at_{};
   std::size_t live_sets_ = 0;
   std::size_t live_preparsed_ = 0;
   std::uint64_t invalid_handle_uses_ = 0;
