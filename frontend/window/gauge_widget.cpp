@@ -1,0 +1,60 @@
+#include "gauge_widget.h"
+
+#include <QPainter>
+#include <QString>
+
+namespace varnel {
+
+GaugeWidget::GaugeWidget(QWidget* parent) : QWidget(parent) {
+  // The picture covers every pixel, so Qt need not clear the area first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GaugeWidget::SetMaxValue(int32_t value) {
+  if (model_.SetMaxValue(value)) update();
+}
+
+void GaugeWidget::SetProgress(int32_t value) {
+  if (model_.SetProgress(value)) update();
+}
+
+void GaugeWidget::SetForeColor(const QColor& color) {
+  fore_color_ = color;
+  update();
+}
+
+void GaugeWidget::SetBackColor(const QColor& color) {
+  back_color_ = color;
+  update();
+}
+
+QImage GaugeWidget::Render() const {
+  // Raster operations only work on a raster image, so the picture is composed off screen.
+  QImage image(size(), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  const QRect inner = image.rect().adjusted(1, 1, -1, -1);
+  if (inner.isEmpty()) return image;
+  painter.fillRect(inner, back_color_);
+
+  const int percent = model_.PercentDone();
+  const int bar_width = static_cast<int>(static_cast<int64_t>(inner.width()) * percent / 100);
+  painter.fillRect(QRect(inner.left(), inner.top(), bar_width, inner.height()), fore_color_);
+
+  // XOR with white turns every text pixel into the inverse of what lies beneath it. Without
+  // antialiasing each pixel is either inverted or untouched, never a blend.
+  QFont text_font = font();
+  text_font.setStyleStrategy(QFont::NoAntialias);
+  painter.setFont(text_font);
+  painter.setPen(Qt::white);
+  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  painter.drawText(inner, Qt::AlignCenter, QString::number(percent) + QLatin1Char('%'));
+  return image;
+}
+
+void GaugeWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, Render());
+}
+
+}  // namespace varnel

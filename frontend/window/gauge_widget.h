@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+
+#include "gauge_model.h"
+
+namespace varnel {
+
+// The progress gauge: a horizontal bar with a single black border and the per cent done as text
+// that inverts whatever lies beneath it. Value rules come from GaugeModel; this class only decides
+// when to redraw and how the picture looks.
+class GaugeWidget : public QWidget {
+ public:
+  explicit GaugeWidget(QWidget* parent = nullptr);
+
+  const GaugeModel& Model() const { return model_; }
+
+  // Redraws even when the maximum did not change; throws VarnelError for a maximum below MinValue.
+  void SetMaxValue(int32_t value);
+  // Redraws only when PercentDone changes.
+  void SetProgress(int32_t value);
+
+  QColor ForeColor() const { return fore_color_; }
+  QColor BackColor() const { return back_color_; }
+  void SetForeColor(const QColor& color);
+  void SetBackColor(const QColor& color);
+
+  // The gauge's picture at its current size, as paintEvent puts it on screen.
+  QImage Render() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  GaugeModel model_;
+  QColor fore_color_{Qt::black};
+  QColor back_color_{Qt::white};
+};
+
+}  // namespace varnel

@@ -1,0 +1,30 @@
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+
+#include "Unit1.h"
+#include "message_box_error_display.h"
+
+// varnel takes no command line: Qt is handed the program name alone, so no option given to the
+// program can reach the toolkit either.
+int main(int, char** argv) {
+  int qt_argc = 1;
+  char* qt_argv[] = {argv[0], nullptr};
+  try {
+    QApplication application(qt_argc, qt_argv);
+    try {
+      varnel::TRCom window;
+      varnel::RCom = &window;
+      window.show();
+      application.exec();
+      varnel::RCom = nullptr;
+    } catch (const std::exception& error) {
+      varnel::RCom = nullptr;
+      varnel::MessageBoxErrorDisplay().Show(error.what());
+    }
+  } catch (const std::exception& error) {
+    // Without an application object no box can be shown; the message goes to standard error.
+    std::fprintf(stderr, "%s\n", varnel::ErrorDisplayText(error.what()).c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,46 @@
+#include "qt_file_open_dialog.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QStringList>
+
+namespace varnel {
+
+QString QtNameFilter(const FileTypeFilter& filter) {
+  QString pattern = QString::fromStdString(filter.pattern);
+#ifndef Q_OS_WIN
+  if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+#endif
+  // Qt reads the patterns from the last parenthesised group; with the details hidden the user
+  // sees only the description, which carries its own Windows-style pattern text.
+  return QString::fromLocal8Bit(filter.description) + QStringLiteral(" (") + pattern +
+         QLatin1Char(')');
+}
+
+std::optional<std::string> QtFileOpenDialog::Execute(QWidget* owner,
+                                                     const OpenDialogPreset& preset) {
+  QFileDialog dialog(owner);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setSizeGripEnabled(true);
+
+  QStringList name_filters;
+  for (const FileTypeFilter& filter : preset.filters) name_filters << QtNameFilter(filter);
+  dialog.setNameFilters(name_filters);
+  if (preset.selected_filter >= 0 && preset.selected_filter < name_filters.size()) {
+    dialog.selectNameFilter(name_filters.at(preset.selected_filter));
+  }
+  if (!preset.initial_folder.empty()) {
+    dialog.setDirectory(QFile::decodeName(preset.initial_folder.c_str()));
+  }
+  if (!preset.file_name.empty()) dialog.selectFile(QFile::decodeName(preset.file_name.c_str()));
+
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return QFile::encodeName(chosen.first()).toStdString();
+}
+
+}  // namespace varnel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include "file_open_dialog.h"
+
+namespace varnel {
+
+// The open dialog drawn by Qt itself. The desktop-native dialogs that Qt hands over to on Linux
+// refuse a typed name of a file that does not exist when they open files, and show the filter
+// patterns their own way; Qt's own dialog meets every preset the window asks for.
+class QtFileOpenDialog : public FileOpenDialog {
+ public:
+  std::optional<std::string> Execute(QWidget* owner, const OpenDialogPreset& preset) override;
+};
+
+// The Qt name filter for one entry: the description the user sees, then the pattern in the
+// platform's own terms (on POSIX systems "*.*" would skip names without a point).
+QString QtNameFilter(const FileTypeFilter& filter);
+
+}  // namespace varnel

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include "window_fixture.h"
+#include "window_fonts.h"
+
+namespace varnel::testing {
+namespace {
+
+// The layout is given at 120 dpi and scaled by the screen's logical dpi.
+int At120Dpi(int pixels) {
+  return qRound(pixels * QGuiApplication::primaryScreen()->logicalDotsPerInch() / 120.0);
+}
+
+TEST_F(WindowTest, LooksAsDesigned) {
+  EXPECT_EQ(window_->windowTitle(), "USB Varnel");
+  const QSize client(At120Dpi(474), At120Dpi(147));
+  EXPECT_EQ(window_->size(), client);
+  EXPECT_EQ(window_->minimumSize(), client);
+  EXPECT_EQ(window_->maximumSize(), client);
+  const Qt::WindowFlags flags = window_->windowFlags();
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  const QPoint screen_centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((window_->frameGeometry().center() - screen_centre).manhattanLength(), 1);
+
+  struct Element {
+    const char* name;
+    QWidget* widget;
+    QRect at_120_dpi;
+    int font_pixels;
+  };
+  const Element elements[] = {
+      {"window", window_.get(), QRect(0, 0, 474, 147), 14},
+      {"BitBtn2", window_->BitBtn2, QRect(162, 35, 116, 37), 25},
+      {"CG", window_->CG, QRect(4, 112, 464, 23), 15},
+      {"ShowLabel", window_->ShowLabel, QRect(10, 115, 0, 16), 15},
+  };
+  for (const Element& e : elements) {
+    SCOPED_TRACE(e.name);
+    if (e.widget != window_.get()) {
+      EXPECT_EQ(e.widget->pos(), QPoint(At120Dpi(e.at_120_dpi.x()), At120Dpi(e.at_120_dpi.y())));
+      EXPECT_EQ(e.widget->height(), At120Dpi(e.at_120_dpi.height()));
+      if (e.widget != window_->ShowLabel) {
+        EXPECT_EQ(e.widget->width(), At120Dpi(e.at_120_dpi.width()));
+      }
+    }
+    EXPECT_EQ(e.widget->font().pixelSize(), At120Dpi(e.font_pixels));
+    // Only the button takes the keyboard focus.
+    EXPECT_EQ(e.widget->focusPolicy() != Qt::NoFocus, e.widget == window_->BitBtn2);
+  }
+
+  EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(166, 202, 240));
+  EXPECT_EQ(window_->BitBtn2->text(), "Program");
+  EXPECT_TRUE(window_->BitBtn2->font().bold());
+  EXPECT_EQ(window_->BitBtn2->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+  EXPECT_TRUE(window_->BitBtn2->hasFocus());
+  EXPECT_TRUE(window_->BitBtn2->isEnabled());
+  EXPECT_EQ(window_->CG->ForeColor(), QColor(0, 0, 255));
+  EXPECT_EQ(window_->CG->BackColor(), QColor(192, 192, 192));
+  EXPECT_EQ(window_->CG->Model().PercentDone(), 0);
+  EXPECT_EQ(window_->ShowLabel->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+  EXPECT_FALSE(window_->ShowLabel->autoFillBackground());
+  EXPECT_EQ(window_->ShowLabel->text(), "");
+}
+
+TEST(WindowFonts, DesignedFacesOrTheirStandIns) {
+  const QString system_sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  const bool has_ms_sans = QFontDatabase::hasFamily("MS Sans Serif");
+  EXPECT_EQ(DialogFont(15).family(), has_ms_sans ? "MS Sans Serif" : system_sans);
+  EXPECT_EQ(DialogFont(15).pixelSize(), 15);
+
+  QString calligraphic = CalligraphicFont(25).family();
+  if (QFontDatabase::hasFamily("华文行楷")) {
+    EXPECT_EQ(calligraphic, "华文行楷");
+  } else if (QFontDatabase::hasFamily("Z003")) {
+    EXPECT_EQ(calligraphic, "Z003");
+  }
+  EXPECT_EQ(CalligraphicFont(25).styleHint(), QFont::Cursive);
+  EXPECT_EQ(FirstInstalledFamily({"No Such Face 1", "No Such Face 2"}), "");
+}
+
+// Pixels of the label's area as the screen shows them (the window's backing store).
+bool LabelShowsWhite(TRCom& window) {
+  QCoreApplication::processEvents();
+  const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+  const QRect label = window.ShowLabel->geometry();
+  for (int y = label.top(); y <= label.bottom(); ++y) {
+    for (int x = label.left(); x <= label.right(); ++x) {
+      if ((shown.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(WindowTest, LabelSizesToItsTextAndStaysOnTopOfTheGauge) {
+  window_->SetLabelText("Program...");
+  const int short_width = window_->ShowLabel->width();
+  EXPECT_GE(short_width, window_->ShowLabel->fontMetrics().horizontalAdvance("Program..."));
+  window_->SetLabelText("Verify Successfully!");
+  EXPECT_GT(window_->ShowLabel->width(), short_width);
+  EXPECT_EQ(window_->ShowLabel->height(), At120Dpi(16));
+  EXPECT_TRUE(window_->CG->geometry().contains(window_->ShowLabel->geometry()));
+  EXPECT_TRUE(LabelShowsWhite(*window_));
+
+  // A redraw of the gauge alone (new per cent) still leaves the label drawn over it.
+  for (int progress : {50, 100}) {
+    window_->SetGaugeProgress(progress);
+    EXPECT_TRUE(LabelShowsWhite(*window_)) << progress;
+  }
+}
+
+}  // namespace
+}  // namespace varnel::testing
