@@ -5,8 +5,10 @@
 #
 # Builds a complete link library around quorlink_core: the shared library `quorlink`
 # (libquorlink.so, Quorlink.dll) whose HID layer is whatever the binding sources and libraries
-# provide. Exactly one of the sources must define quorlink::ActivePlatform(), returning an object
-# that is never destroyed (the channels are closed through it when the library is unloaded).
+# provide. Exactly one of the sources must define quorlink::ActivePlatform(); let it return a
+# function-local static object (`static MyPlatform platform; return platform;`): the channels are
+# closed through it when the library is unloaded, before it is destroyed. A heap object that is
+# never deleted works too, but leaks once per load.
 # Only DeviceIni, ReadBuffer and WriteBuffer are exported.
 function(quorlink_add_link_library target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_DIRECTORY" "SOURCES;LIBRARIES")

@@ -38,6 +38,7 @@ bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bo
                  HidChannel& channel, HidNotifyRecipient hRecipient, std::uint16_t usagePage,
                  std::uint16_t usage) {
   HidPlatform& platform = ActivePlatform();
+  CloseChannelsAtUnload();
   ReleaseChannel(channel);
 
   channel.szPath = CopyPath(path);

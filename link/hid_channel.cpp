@@ -8,13 +8,19 @@ HidChannel CommandChannel;
 namespace {
 
 // The library has no close operation, so whatever the last discovery opened is closed when the
-// library is unloaded (or the process ends); repeated load/unload cycles keep descriptors flat.
-// ActivePlatform() must therefore return an object that outlives this destructor.
+// library is unloaded (or the process ends): descriptors stay flat over any number of load/unload
+// cycles.
 struct ChannelsClosedAtUnload {
   ~ChannelsClosedAtUnload() { ReleaseAllChannels(); }
-} channelsClosedAtUnload;
+};
 
 }  // namespace
+
+void CloseChannelsAtUnload() {
+  // Constructed on the first open, after ActivePlatform()'s object came to life, so that it is
+  // destroyed (and closes the channels) before that object is.
+  static ChannelsClosedAtUnload closer;
+}
 
 bool IsChannelOpen(const HidChannel& channel) {
   return channel.pOutReport != nullptr;

@@ -36,4 +36,8 @@ bool BothChannelsOpen();
 void ReleaseChannel(HidChannel& channel);
 void ReleaseAllChannels();
 
+// Arranges for both records to be released when the library is unloaded. Call it after
+// ActivePlatform() has been reached, before the first handle is opened.
+void CloseChannelsAtUnload();
+
 }  // namespace quorlink

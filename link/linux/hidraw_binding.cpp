@@ -4,9 +4,9 @@
 namespace quorlink {
 
 HidPlatform& ActivePlatform() {
-  // Never destroyed: the channels are closed through it when the library is unloaded.
-  static HidrawPlatform* const platform = new HidrawPlatform();
-  return *platform;
+  // Destroyed at unload, after the channels were closed through it.
+  static HidrawPlatform platform;
+  return platform;
 }
 
 }  // namespace quorlink

@@ -74,8 +74,8 @@ class DevNullAdapterPlatform final : public HidPlatform {
 }  // namespace
 
 HidPlatform& ActivePlatform() {
-  static DevNullAdapterPlatform* const platform = new DevNullAdapterPlatform();
-  return *platform;
+  static DevNullAdapterPlatform platform;
+  return platform;
 }
 
 }  // namespace quorlink
