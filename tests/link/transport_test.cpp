@@ -154,35 +154,42 @@ TEST_F(LinkTest, ResetIsAHeaderAloneOnTheCommandChannel) {
   EXPECT_THAT(fake().featureReads, IsEmpty());
 }
 
+struct WriteFault {
+  const char* name;
+  std::size_t failingWrite;  // 0: the header, 1.. data reports (L = 33: 64 bytes in 2)
+  bool shortInsteadOfFailed;
+  std::size_t writesMade;
+};
+
+void PrintTo(const WriteFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+class WriteFaults : public LinkTest, public ::testing::WithParamInterface<WriteFault> {};
+
 // A write that fails or moves less than a whole report ends the run there: nothing after it is
 // sent and nothing is retried.
-TEST_F(LinkTest, AFailedOrShortWriteEndsTheTransferAtOnce) {
-  struct {
-    const char* what;
-    std::size_t failingWrite;  // 0: the header, 1.. data reports (L = 33: 64 bytes in 2)
-    bool shortInsteadOfFailed;
-    std::size_t writesMade;
-  } const cases[] = {
-      {"failed header", 0, false, 1},
-      {"short header", 0, true, 1},
-      {"failed first data report", 1, false, 2},
-      {"short second data report", 2, true, 3},
+TEST_P(WriteFaults, EndTheTransferAtOnce) {
+  const WriteFault& fault = GetParam();
+  AttachAdapter(33, 65);
+  ASSERT_EQ(FindAdapter(nullptr), 1);
+  fake().writeOutcome = [&](std::size_t index, std::size_t length) -> std::ptrdiff_t {
+    if (index != fault.failingWrite) return static_cast<std::ptrdiff_t>(length);
+    return fault.shortInsteadOfFailed ? static_cast<std::ptrdiff_t>(length) - 1 : -1;
   };
-  for (const auto& item : cases) {
-    SCOPED_TRACE(item.what);
-    SetUp();
-    AttachAdapter(33, 65);
-    ASSERT_EQ(FindAdapter(nullptr), 1);
-    fake().writeOutcome = [&](std::size_t index, std::size_t length) -> std::ptrdiff_t {
-      if (index != item.failingWrite) return static_cast<std::ptrdiff_t>(length);
-      return item.shortInsteadOfFailed ? static_cast<std::ptrdiff_t>(length) - 1 : -1;
-    };
-    const Bytes data = Pattern(64);
-    EXPECT_EQ(WritePacket(data.data(), 64), 0);
-    EXPECT_EQ(fake().writes.size(), item.writesMade);
-    TearDown();
-  }
+  const Bytes data = Pattern(64);
+  EXPECT_EQ(WritePacket(data.data(), 64), 0);
+  EXPECT_EQ(fake().writes.size(), fault.writesMade);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteFaults,
+                         ::testing::Values(WriteFault{"FailedHeader", 0, false, 1},
+                                           WriteFault{"ShortHeader", 0, true, 1},
+                                           WriteFault{"FailedFirstDataReport", 1, false, 2},
+                                           WriteFault{"ShortSecondDataReport", 2, true, 3}),
+                         [](const ::testing::TestParamInfo<WriteFault>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(LinkTest, ReadPacketMakesNoFeatureReadWhenItsHeaderFails) {
   AttachAdapter();
