@@ -1,6 +1,6 @@
 # Shared part of the mingw-w64 toolchain files; VARNEL_MINGW_TRIPLET names the target.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR ${VARNEL_MINGW_TRIPLET})
+string(REGEX REPLACE "-.*" "" CMAKE_SYSTEM_PROCESSOR ${VARNEL_MINGW_TRIPLET})
 
 # The posix thread model gives the C++ runtime std::thread and std::mutex; its winpthread is
 # linked in statically below, like the rest of the runtime.

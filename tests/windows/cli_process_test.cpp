@@ -1,0 +1,49 @@
+// varnel-cli.exe as a process: the link library it finds, and what it reports without an adapter.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "windows_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kNoAdapterExitStatus = 3;
+
+// Runs the program to its end in `folder` as current directory and gives its exit status.
+DWORD RunProgram(const fs::path& program, const fs::path& argument, const fs::path& folder) {
+  std::string commandLine = "\"" + program.string() + "\" \"" + argument.string() + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(program.string().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, folder.string().c_str(), &startup, &process)) {
+    ADD_FAILURE() << "cannot start " << program << " (error " << GetLastError() << ")";
+    return ~DWORD{0};
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = ~DWORD{0};
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+fs::path WriteImage(const fs::path& folder) {
+  const fs::path file = folder / "image.bin";
+  std::ofstream(file, std::ios::binary) << std::string(100, '\x5A');
+  return file;
+}
+
+TEST(WindowsCli, WithTheRealDllAndNoAdapterReportsNoAdapter) {
+  ScratchFolder folder;
+  EXPECT_EQ(RunProgram(WindowsPath(VARNEL_CLI), WriteImage(folder.Path()), folder.Path()),
+            kNoAdapterExitStatus);
+}
+
+}  // namespace

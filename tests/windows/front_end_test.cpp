@@ -1,0 +1,103 @@
+// The front end's Windows binding (LoadLibraryA, GetProcAddress, FreeLibrary) against the fake
+// link libraries built as DLLs, and one whole job through it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fake_link_module.h"
+#include "front_end.h"
+#include "job.h"
+#include "link_binding.h"
+#include "recording_view.h"
+#include "windows_paths.h"
+
+namespace {
+
+using varnel::FrontEnd;
+
+struct BindingCase {
+  const char* name;
+  const char* library;
+  bool opens;
+  bool writes;
+  bool reads;
+  friend void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WindowsLinkBinding : public testing::TestWithParam<BindingCase> {};
+
+TEST_P(WindowsLinkBinding, OpensWritesAndReadsAsTheDllAllows) {
+  const BindingCase& c = GetParam();
+  FrontEnd frontEnd(c.library);
+  ASSERT_EQ(varnel::OpenLink(frontEnd), c.opens);
+  if (!c.opens) return;
+
+  uint8_t packet[64] = {};
+  EXPECT_EQ(varnel::LinkWrite(frontEnd, packet, 64), c.writes);
+  EXPECT_FALSE(frontEnd.AbortFlag);
+  EXPECT_EQ(varnel::LinkRead(frontEnd, packet, 64), c.reads);
+  EXPECT_EQ(frontEnd.AbortFlag, !c.reads);
+  varnel::ReleaseLink(frontEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dlls, WindowsLinkBinding,
+    testing::Values(
+        BindingCase{"complete", FAKE_LINK_RECORDING, true, true, true},
+        BindingCase{"missing_file", "/nonexistent/Quorlink.dll", false, false, false},
+        BindingCase{"without_device_ini", FAKE_LINK_WITHOUT_DEVICE_INI, false, false, false},
+        BindingCase{"without_write_buffer", FAKE_LINK_WITHOUT_WRITE_BUFFER, true, false, true},
+        BindingCase{"without_read_buffer", FAKE_LINK_WITHOUT_READ_BUFFER, true, true, false}),
+    [](const testing::TestParamInfo<BindingCase>& info) { return info.param.name; });
+
+// The DLL carries its own copy of the C++ runtime: its exceptions must still unwind into the
+// program, be swallowed by LinkWrite/LinkRead and pass through OpenLink with their type.
+TEST(WindowsLinkErrors, ExceptionsCrossTheDllBoundary) {
+  FakeLinkModule fake(FAKE_LINK_RECORDING);
+  FrontEnd frontEnd(FAKE_LINK_RECORDING);
+  uint8_t packet[64] = {};
+
+  fake.ScriptDeviceIni("1x");
+  fake.ScriptWrites("x");
+  fake.ScriptReads("x");
+  ASSERT_TRUE(varnel::OpenLink(frontEnd));
+  EXPECT_FALSE(varnel::LinkWrite(frontEnd, packet, 64));
+  EXPECT_FALSE(frontEnd.AbortFlag);
+  EXPECT_FALSE(varnel::LinkRead(frontEnd, packet, 64));
+  EXPECT_TRUE(frontEnd.AbortFlag);
+  varnel::ReleaseLink(frontEnd);
+
+  EXPECT_THROW(varnel::OpenLink(frontEnd), std::runtime_error);
+}
+
+TEST(WindowsJob, ProgramsAndVerifiesThroughTheDll) {
+  ScratchFolder folder;
+  std::vector<char> image(100);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + 1);
+  const std::string imageFile = (folder.Path() / "image.bin").string();
+  std::ofstream(imageFile, std::ios::binary).write(image.data(), std::ssize(image));
+
+  FakeLinkModule fake(FAKE_LINK_RECORDING);
+  FrontEnd frontEnd(FAKE_LINK_RECORDING);
+  frontEnd.CreateStreams();
+  RecordingView view;
+  varnel::RunJob(frontEnd, view, imageFile);
+
+  const auto shown = [&view](const std::string& text) {
+    return std::find(view.labels.begin(), view.labels.end(), text) != view.labels.end();
+  };
+  EXPECT_TRUE(shown("Program OK!"));
+  EXPECT_TRUE(shown("Verify Successfully!"));
+  EXPECT_EQ(fake.DeviceIniCalls(), 6);
+  // Lead-in, three preparation packets, program header, two image packets, read command, finish.
+  EXPECT_EQ(fake.WriteCalls(), 9);
+  EXPECT_EQ(fake.ReadCalls(), 2);
+  frontEnd.DestroyStreams();
+}
+
+}  // namespace
