@@ -147,17 +147,20 @@ void VerifyImage(FrontEnd& frontEnd, JobView& view, int32_t wordCount) {
     // read and is never compared.
     if (!LinkRead(frontEnd, packet.data(), kPacketSize)) break;
     readBackSize += kPacketSize;
-    for (const uint8_t readBack : packet) {
-      uint8_t sent;
-      if (sentImage.Read(&sent, 1) == 0) break;
-      if (sent != readBack) {
-        if (!result.firstMismatch)
-          result.firstMismatch = JobReport::Mismatch{comparedCount, sent, readBack};
-        ++result.mismatchCount;
-        view.ShowMismatchCount(result.mismatchCount);
+    // The image bytes this packet covers, in one read rather than a call per byte: this runs
+    // for every byte of every image.
+    std::array<uint8_t, kPacketSize> sent;
+    const size_t count = sentImage.Read(sent.data(), sent.size());
+    for (size_t i = 0; i < count; ++i) {
+      if (sent[i] == packet[i]) continue;
+      if (!result.firstMismatch) {
+        result.firstMismatch =
+            JobReport::Mismatch{comparedCount + static_cast<int64_t>(i), sent[i], packet[i]};
       }
-      ++comparedCount;
+      ++result.mismatchCount;
+      view.ShowMismatchCount(result.mismatchCount);
     }
+    comparedCount += static_cast<int64_t>(count);
     view.SetGaugeProgress(GaugeValue(comparedCount + 1));
     view.PumpMessages();
   }
