@@ -34,6 +34,7 @@ bench::ImageFiles& Images() {
 
 struct ChildOutcome {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the child
   double maxResidentMiB = 0;
   int exitStatus = -1;
   std::string errorOutput;
@@ -78,6 +79,8 @@ ChildOutcome RunCli(const std::string& image, const std::string& adapterSetup,
   rusage usage{};
   wait4(child, &status, 0, &usage);
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto secondsOf = [](const timeval& time) { return time.tv_sec + time.tv_usec * 1e-6; };
+  outcome.cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
   outcome.maxResidentMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream errors(errorFile);
@@ -110,6 +113,7 @@ void BM_CliJob(benchmark::State& state) {
   const double reports = static_cast<double>(bench::JobReports(imageBytes));
   state.counters["reports"] = reports;
   state.counters["floor_s"] = reports * static_cast<double>(microsecondsPerReport) * 1e-6;
+  state.counters["cpu_s"] = outcome.cpuSeconds;
   state.counters["max_rss_MiB"] = outcome.maxResidentMiB;
 }
 
@@ -125,7 +129,7 @@ BENCHMARK(BM_CliJob)
     ->Args({64, 0})
     ->Args({1024, 0})
     ->Args({16384, 0})
-    ->Repetitions(3);
+    ->Repetitions(5);
 
 std::vector<bench::Figure> Figures(const bench::Measurements& measured) {
   std::vector<bench::Figure> figures;
@@ -153,13 +157,18 @@ std::vector<bench::Figure> Figures(const bench::Measurements& measured) {
            bench::Fixed(overheadPerReport * 1e6, 1) + " µs/report)",
        bench::Fixed(extrapolated, 3), "≤ 1.02", extrapolated <= 1.02});
 
-  const double t64k = bench::Get(measured, "BM_CliJob/64/0").nanoseconds * 1e-9;
-  const double t1m = bench::Get(measured, "BM_CliJob/1024/0").nanoseconds * 1e-9;
-  const double t16m = bench::Get(measured, "BM_CliJob/16384/0").nanoseconds * 1e-9;
+  // CPU time of the process: how the software's work grows, not how long a loaded machine kept
+  // it waiting.
+  const auto cpu = [&](const std::string& name) {
+    return bench::Get(measured, name).counters.at("cpu_s");
+  };
+  const double t64k = cpu("BM_CliJob/64/0");
+  const double t1m = cpu("BM_CliJob/1024/0");
+  const double t16m = cpu("BM_CliJob/16384/0");
   // Linear growth: a further MiB costs as much on the way to 16 MiB as on the way to 1 MiB.
   const double growth = ((t16m - t1m) / 15) / ((t1m - t64k) / (1 - 1.0 / 16));
   figures.push_back(
-      {"3. job without timing model: ms per MiB at 64 KiB / 1 MiB / 16 MiB; one "
+      {"3. job without timing model: CPU ms per MiB at 64 KiB / 1 MiB / 16 MiB; one "
        "more MiB 1→16 MiB ÷ 64 KiB→1 MiB",
        bench::Fixed(t64k * 16e3, 1) + " / " + bench::Fixed(t1m * 1e3, 1) + " / " +
            bench::Fixed(t16m / 16 * 1e3, 1) + "; " + bench::Fixed(growth, 2),

@@ -133,8 +133,10 @@ std::vector<bench::Figure> Figures(const bench::Measurements& measured) {
   const double consoleTimed = bench::Get(measured, "BM_ConsoleJob/64/1000").nanoseconds;
   const double timedRatio = windowTimed / consoleTimed;
 
-  const double window = bench::Get(measured, "BM_WindowJob/1024/0").nanoseconds;
-  const double console = bench::Get(measured, "BM_ConsoleJob/1024/0").nanoseconds;
+  // CPU time without the model: what the window's pump and painting cost, not how long a loaded
+  // machine kept the thread waiting.
+  const double window = bench::Get(measured, "BM_WindowJob/1024/0").cpuNanoseconds;
+  const double console = bench::Get(measured, "BM_ConsoleJob/1024/0").cpuNanoseconds;
   constexpr std::uint64_t kImageBytes = 1024 * kKiB;
   const double packets = static_cast<double>(bench::JobReports(kImageBytes) - 6) / 2;
   const double pumpPerPacket = (window - console) / packets;
@@ -146,7 +148,7 @@ std::vector<bench::Figure> Figures(const bench::Measurements& measured) {
            bench::Fixed(windowTimed * 1e-9, 2) + " s / " + bench::Fixed(consoleTimed * 1e-9, 2) +
            " s)",
        bench::Fixed(timedRatio, 3), "≤ 1.02", timedRatio <= 1.02},
-      {"5. without timing model, 1 MiB: window / console (" + bench::Fixed(window * 1e-6, 0) +
+      {"5. without timing model, 1 MiB, CPU: window / console (" + bench::Fixed(window * 1e-6, 0) +
            " ms / " + bench::Fixed(console * 1e-6, 0) + " ms); the window's extra cost per packet",
        bench::Fixed(window / console, 2) + "; " + bench::Fixed(pumpPerPacket * 1e-3, 1) + " µs",
        "≤ 40 µs per packet (2 % of its 2 ms on the wire)", pumpPerPacket <= kPumpBudgetNs}};
