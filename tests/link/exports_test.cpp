@@ -144,10 +144,12 @@ class ReadBufferChunking : public ExportsTest,
 
 TEST_P(ReadBufferChunking, ReadsWholePacketsAndCopiesOnlyWhatWasAskedFor) {
   const auto [length, reads] = GetParam();
-  // Packet k carries bytes (k * 64 + i) & 0xFF.
+  // Packet k carries bytes (k * 64 + i) & 0xFF; byte 0 comes back spoiled, yet every read must
+  // start with report id 0.
   fake().featureRead = [](std::size_t index, std::uint8_t* buffer, std::size_t size) {
     for (std::size_t i = 1; i < size; ++i)
       buffer[i] = static_cast<std::uint8_t>(index * 64 + i - 1);
+    buffer[0] = 0x7E;
     return true;
   };
   const std::size_t guard = 16;
