@@ -40,6 +40,7 @@ void VirtualHidPlatform::AttachForeignDevice(const ForeignDevice& device) {
 
 void VirtualHidPlatform::DetachAll() {
   interfaces_.clear();
+  for (const auto& [handle, interface] : handles_) stale_handles_.insert(handle);
   handles_.clear();
   failed_discoveries_.clear();
 }
@@ -95,7 +96,7 @@ HidHandle VirtualHidPlatform::Open(const char* path, const quorlink::HidOpenOpti
 }
 
 void VirtualHidPlatform::Close(HidHandle handle) {
-  if (handles_.erase(handle) == 0) ++invalid_handle_uses_;
+  if (handles_.erase(handle) == 0 && stale_handles_.erase(handle) == 0) ++invalid_handle_uses_;
 }
 
 bool VirtualHidPlatform::GetAttributes(HidHandle handle, quorlink::HidAttributes& attributes) {
@@ -164,7 +165,7 @@ bool VirtualHidPlatform::IsPresent(const Interface& interface) const {
 const VirtualHidPlatform::Interface* VirtualHidPlatform::Lookup(HidHandle handle) {
   const auto found = handles_.find(handle);
   if (found == handles_.end()) {
-    ++invalid_handle_uses_;
+    if (stale_handles_.count(handle) == 0) ++invalid_handle_uses_;
     return nullptr;
   }
   return &interfaces_[found->second];

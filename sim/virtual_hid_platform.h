@@ -33,7 +33,8 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   void AttachAdapter(AdapterEmulator& adapter, std::uint16_t commandReportLength = 65,
                      std::uint16_t dataReportLength = 65, bool commandFirst = false);
   void AttachForeignDevice(const ForeignDevice& device);
-  // Forgets every interface, every open handle and the discovery faults.
+  // Unplugs every interface and forgets the discovery faults. Handles still open go stale: I/O
+  // on them fails, closing them is fine, as for a device that went away.
   void DetachAll();
 
   // The n-th listing from now on (1 = the next) cannot be had, as when the system refuses it.
@@ -46,6 +47,7 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
 
   // Bookkeeping for leak checks: what the link library holds right now, and misuse seen.
   std::size_t OpenHandles() const { return handles_.size(); }
+  std::size_t StaleHandles() const { return stale_handles_.size(); }
   std::size_t LiveInterfaceSets() const { return live_sets_; }
   std::size_t LivePreparsedData() const { return live_preparsed_; }
   std::uint64_t Discoveries() const { return discoveries_; }
@@ -89,6 +91,7 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
 
   std::vector<Interface> interfaces_;
   std::map<quorlink::HidHandle, std::size_t> handles_;
+  std::set<quorlink::HidHandle> stale_handles_;
   quorlink::HidHandle next_handle_ = 100;
   std::set<std::uint64_t> failed_discoveries_;
   std::uint64_t discoveries_ = 0;
