@@ -14,6 +14,14 @@ namespace {
 constexpr DWORD kPresentDeviceInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
 static_assert(kPresentDeviceInterfaces == 0x12);
 
+// The record sizes the system checks in its size fields, as the 32-bit platform defines them; the
+// 64-bit ones follow from pointer width and alignment.
+constexpr bool kIs32Bit = sizeof(void*) == 4;
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == (kIs32Bit ? 28 : 32));
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == (kIs32Bit ? 5 : 8));
+static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_A) == 32);
+static_assert(sizeof(DEV_BROADCAST_HANDLE) == (kIs32Bit ? 44 : 56));
+
 // One listing of the present HID interfaces, with the interface data of the member that the walk
 // enumerated last: the detail query needs that record.
 struct InterfaceListing {
