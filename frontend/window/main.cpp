@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "Unit1.h"
+#include "link_loader.h"
 #include "message_box_error_display.h"
 
 // varnel takes no command line: Qt is handed the program name alone, so no option given to the
@@ -10,6 +11,7 @@
 int main(int, char** argv) {
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};
+  varnel::link_loader::SecureLibrarySearchPath();
   try {
     QApplication application(qt_argc, qt_argv);
     try {
