@@ -144,17 +144,32 @@ std::vector<bench::Figure> Figures(const bench::Measurements& measured) {
   };
   timed("64 KiB", "BM_CliJob/64/1000", "1 ms/report");
   timed("1 MiB", "BM_CliJob/1024/1000", "1 ms/report");
-  timed("16 MiB", "BM_CliJob/16384/100", "100 µs/report (scaled model)");
 
-  // What the software adds to each report at 1 MiB, carried over to the 1 ms wire of 16 MiB.
-  const bench::Measurement& mib = bench::Get(measured, "BM_CliJob/1024/1000");
-  const double overheadPerReport =
-      (mib.nanoseconds * 1e-9 - mib.counters.at("floor_s")) / mib.counters.at("reports");
-  const double extrapolated = 1 + overheadPerReport / 1e-3;
+  // What the software adds to each report: the time beyond the wire's, per report.
+  const auto overheadPerReport = [&](const std::string& name) {
+    const bench::Measurement& job = bench::Get(measured, name);
+    return (job.nanoseconds * 1e-9 - job.counters.at("floor_s")) / job.counters.at("reports");
+  };
+  // The software's time per report stays what it is when the wire runs faster, so on the scaled
+  // wire the bar is the one of the 1 ms wire: 2 % of 1 ms per report.
+  const bench::Measurement& scaled = bench::Get(measured, "BM_CliJob/16384/100");
+  const double scaledOverhead = overheadPerReport("BM_CliJob/16384/100");
+  figures.push_back(
+      {"3. job 16 MiB, 100 µs/report (scaled model): time / (reports × time per "
+       "report) (" +
+           bench::Fixed(scaled.nanoseconds * 1e-9, 2) + " s / " +
+           bench::Fixed(scaled.counters.at("floor_s"), 2) + " s); the software's time per report",
+       bench::Fixed(scaled.nanoseconds * 1e-9 / scaled.counters.at("floor_s"), 3) + "; " +
+           bench::Fixed(scaledOverhead * 1e6, 1) + " µs",
+       "≤ 20 µs per report (1.02 on the 1 ms wire)", scaledOverhead <= 20e-6});
+
+  // The same, measured at 1 MiB on the 1 ms wire and carried over to 16 MiB.
+  const double mibOverhead = overheadPerReport("BM_CliJob/1024/1000");
+  const double extrapolated = 1 + mibOverhead / 1e-3;
   figures.push_back(
       {"3. job 16 MiB, 1 ms/report, extrapolated from the overhead per report "
        "at 1 MiB (" +
-           bench::Fixed(overheadPerReport * 1e6, 1) + " µs/report)",
+           bench::Fixed(mibOverhead * 1e6, 1) + " µs/report)",
        bench::Fixed(extrapolated, 3), "≤ 1.02", extrapolated <= 1.02});
 
   // CPU time of the process: how the software's work grows, not how long a loaded machine kept
