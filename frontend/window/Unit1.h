@@ -28,9 +28,6 @@ class TRCom : public QWidget, public JobView {
   FrontEnd& Front() { return *front_end_; }
   const std::string& LastFileName() const { return last_file_name_; }
 
-  // The window's layout is given for 120 dpi; this is the factor for the screen it shows on.
-  double ScaleFactor() const { return scale_factor_; }
-
   // JobView: how the job reaches CG, ShowLabel and the message pump.
   void SetGaugeMaxValue(int32_t value) override;
   void SetGaugeProgress(int32_t value) override;
@@ -61,6 +58,7 @@ class TRCom : public QWidget, public JobView {
   std::unique_ptr<FrontEnd> front_end_;
   std::unique_ptr<FileOpenDialog> OpenDialog1;
   std::unique_ptr<ErrorDisplay> error_display_;
+  // The layout is given for 120 dpi; this is the factor for the screen the window shows on.
   double scale_factor_ = 1.0;
   std::string last_file_name_;
   bool shown_ = false;

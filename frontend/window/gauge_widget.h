@@ -28,13 +28,13 @@ class GaugeWidget : public QWidget {
   void SetForeColor(const QColor& color);
   void SetBackColor(const QColor& color);
 
-  // The gauge's picture at its current size, as paintEvent puts it on screen.
-  QImage Render() const;
-
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The gauge's picture at its current size.
+  QImage Render() const;
+
   GaugeModel model_;
   QColor fore_color_{Qt::black};
   QColor back_color_{Qt::white};

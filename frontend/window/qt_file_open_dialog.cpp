@@ -2,10 +2,14 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QString>
 #include <QStringList>
 
 namespace varnel {
+namespace {
 
+// The Qt name filter for one entry: the description the user sees, then the pattern in the
+// platform's own terms (on POSIX systems "*.*" would skip names without a point).
 QString QtNameFilter(const FileTypeFilter& filter) {
   QString pattern = QString::fromStdString(filter.pattern);
 #ifndef Q_OS_WIN
@@ -16,6 +20,8 @@ QString QtNameFilter(const FileTypeFilter& filter) {
   return QString::fromLocal8Bit(filter.description) + QStringLiteral(" (") + pattern +
          QLatin1Char(')');
 }
+
+}  // namespace
 
 std::optional<std::string> QtFileOpenDialog::Execute(QWidget* owner,
                                                      const OpenDialogPreset& preset) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include "file_open_dialog.h"
 
 namespace varnel {
@@ -13,9 +11,5 @@ class QtFileOpenDialog : public FileOpenDialog {
  public:
   std::optional<std::string> Execute(QWidget* owner, const OpenDialogPreset& preset) override;
 };
-
-// The Qt name filter for one entry: the description the user sees, then the pattern in the
-// platform's own terms (on POSIX systems "*.*" would skip names without a point).
-QString QtNameFilter(const FileTypeFilter& filter);
 
 }  // namespace varnel
