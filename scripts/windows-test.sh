@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Windows cross builds with mingw-w64: builds the x86_64 and i686 presets, checks the export and
-# import tables of both Quorlink.dll files, and runs the x86_64 test programs under wine64.
+# Windows cross builds with mingw-w64: builds the x86_64 and i686 presets, checks the export table
+# of both Quorlink.dll files and that they and varnel-cli.exe import only system DLLs, and runs
+# the x86_64 test programs under wine64.
 # Exits non-zero when any of that fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -38,16 +39,25 @@ wine64_path() {
   if [[ -x /usr/lib/wine/wine64 ]]; then echo /usr/lib/wine/wine64; else command -v wine64; fi
 }
 
-# The DLL must export exactly DeviceIni @1, ReadBuffer @2 and WriteBuffer @3 by undecorated name
-# and import nothing but system DLLs (no C++ runtime, libgcc or winpthread DLLs).
-check_dll_tables() {  # check_dll_tables TRIPLET DLL
-  local objdump=$1-objdump dll=$2
-  [[ -f $dll ]] || { echo "missing $dll"; return 1; }
-  local table
-  table=$("$objdump" -p "$dll") || return 1
+# A deliverable imports nothing but system DLLs (no C++ runtime, libgcc or winpthread DLLs).
+check_imports() {  # check_imports TRIPLET FILE
+  local file=$2 imports unexpected
+  [[ -f $file ]] || { echo "missing $file"; return 1; }
+  imports=$("$1-objdump" -p "$file" | awk '/DLL Name:/ { print tolower($3) }' | sort -u) || return 1
+  unexpected=$(grep -vxE 'kernel32\.dll|user32\.dll|hid\.dll|setupapi\.dll|msvcrt\.dll' \
+    <<<"$imports")
+  if [[ -n $unexpected ]]; then
+    echo "$file imports non-system DLLs: $(paste -sd' ' <<<"$unexpected")"
+    return 1
+  fi
+  echo "$file imports $(paste -sd' ' <<<"$imports")"
+}
 
-  local exports
-  exports=$(awk '
+# The DLL exports exactly DeviceIni @1, ReadBuffer @2 and WriteBuffer @3 by undecorated name.
+check_exports() {  # check_exports TRIPLET DLL
+  local dll=$2 exports
+  [[ -f $dll ]] || { echo "missing $dll"; return 1; }
+  exports=$("$1-objdump" -p "$dll" | awk '
     /^Ordinal Base/ { base = $3 }
     /^\[Ordinal\/Name Pointer\] Table/ { names = 1; next }
     names && /^[[:space:]]*$/ { names = 0 }
@@ -56,22 +66,19 @@ check_dll_tables() {  # check_dll_tables TRIPLET DLL
     addresses && /^[[:space:]]*$/ { addresses = 0 }
     addresses { count++ }
     END { printf "addresses=%d\n", count }
-  ' <<<"$table" | sort | paste -sd' ')
+  ' | sort | paste -sd' ') || return 1
   local wanted="DeviceIni@1 ReadBuffer@2 WriteBuffer@3 addresses=3"
   if [[ $exports != "$wanted" ]]; then
     echo "$dll exports: $exports (wanted: $wanted)"
     return 1
   fi
+  echo "$dll exports $exports"
+}
 
-  local imports unexpected
-  imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$table" | sort -u)
-  unexpected=$(grep -vxE 'kernel32\.dll|user32\.dll|hid\.dll|setupapi\.dll|msvcrt\.dll' \
-    <<<"$imports")
-  if [[ -n $unexpected ]]; then
-    echo "$dll imports non-system DLLs: $(paste -sd' ' <<<"$unexpected")"
-    return 1
-  fi
-  echo "$dll: exports $exports; imports $(paste -sd' ' <<<"$imports")"
+check_deliverables() {  # check_deliverables TRIPLET BUILD_DIR
+  check_exports "$1" "$2/bin/Quorlink.dll" &&
+    check_imports "$1" "$2/bin/Quorlink.dll" &&
+    check_imports "$1" "$2/bin/varnel-cli.exe"
 }
 
 run_wine_tests() {
@@ -81,10 +88,10 @@ run_wine_tests() {
 step "x86_64 configure + build" configure_and_build windows-x86_64 build-win64
 step "wine prefix" prepare_wine_prefix
 step "i686 configure + build" configure_and_build windows-i686 build-win32
-step "x86_64 Quorlink.dll export/import tables" \
-  check_dll_tables x86_64-w64-mingw32 build-win64/bin/Quorlink.dll
-step "i686 Quorlink.dll export/import tables" \
-  check_dll_tables i686-w64-mingw32 build-win32/bin/Quorlink.dll
+step "x86_64 Quorlink.dll exports, Quorlink.dll and varnel-cli.exe imports" \
+  check_deliverables x86_64-w64-mingw32 build-win64
+step "i686 Quorlink.dll exports, Quorlink.dll and varnel-cli.exe imports" \
+  check_deliverables i686-w64-mingw32 build-win32
 step "x86_64 tests under wine64" run_wine_tests
 
 echo "== Windows summary ($((SECONDS - started)) s)"
