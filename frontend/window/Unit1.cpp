@@ -89,6 +89,7 @@ void TRCom::BuildWindow() {
   // every gauge redraw; without a background of its own the gauge shows through.
   ShowLabel = new QLabel(this);
   ShowLabel->setAutoFillBackground(false);
+  ShowLabel->setTextFormat(Qt::PlainText);
   ShowLabel->setFont(DialogFont(Scaled(15)));
   QPalette label_palette = ShowLabel->palette();
   label_palette.setColor(QPalette::WindowText, kWhite);

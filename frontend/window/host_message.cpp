@@ -8,5 +8,6 @@
 extern "C" __attribute__((visibility("default"))) void QuorlinkHostShowMessage(const char* text) {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("quorlink"),
                   QString::fromLocal8Bit(text ? text : ""), QMessageBox::Ok, varnel::RCom);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }

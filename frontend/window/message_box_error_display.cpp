@@ -14,6 +14,8 @@ void MessageBoxErrorDisplay::Show(const std::string& message) {
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
                   QString::fromLocal8Bit(ErrorDisplayText(message)), QMessageBox::Ok,
                   QApplication::activeWindow());
+  // The message may carry a file name; whatever it holds is shown as it is, never as markup.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -44,10 +44,12 @@ TEST(MessageBoxErrorDisplay, ModalErrorBoxWithOneOkButtonTitledAfterTheProgram) 
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
     EXPECT_EQ(box->windowTitle(), QFileInfo(QCoreApplication::applicationFilePath()).baseName());
-    EXPECT_EQ(box->text(), "Cannot open file /tmp/none.bin.");
+    // A file name that looks like markup is shown as it is.
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), "Cannot open file /tmp/<b>none</b>.bin.");
     box->button(QMessageBox::Ok)->click();
   });
-  MessageBoxErrorDisplay().Show("Cannot open file /tmp/none.bin");
+  MessageBoxErrorDisplay().Show("Cannot open file /tmp/<b>none</b>.bin");
   EXPECT_TRUE(box_seen);
 }
 

@@ -19,6 +19,7 @@ TEST(QuorlinkHostShowMessage, ModalBoxWithOneOkButtonThatHoldsTheCallerUntilDism
     });
     ASSERT_TRUE(shown);
     EXPECT_EQ(box->text(), "Write failed");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
     dismissed = true;
     box->button(QMessageBox::Ok)->click();
