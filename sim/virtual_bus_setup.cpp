@@ -1,11 +1,16 @@
 #include "virtual_bus_setup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace sim {
 namespace {
+
+// The timing model's default: one full-speed USB frame per report.
+constexpr std::chrono::microseconds kFullSpeedFrame{1000};
 
 std::optional<std::uint64_t> ParseNumber(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -60,6 +65,14 @@ class Parser {
           .push_back({static_cast<std::size_t>(offset), static_cast<std::uint8_t>(byte)});
       return true;
     }
+    if (key == "delay-us" && value.empty()) {
+      setup.reportDelay = kFullSpeedFrame;
+      return true;
+    }
+    if (!IsNumericKey(key)) {
+      error_ = "unknown key '" + std::string(key) + "'";
+      return false;
+    }
     const auto number = ParseNumber(value);
     if (!number) return Bad(key, value);
     const std::uint64_t n = *number;
@@ -74,6 +87,7 @@ class Parser {
       if (n == 0 || n > (std::uint64_t{1} << 30)) return Bad(key, value);
       adapter.config.memorySize = static_cast<std::size_t>(n);
     } else if (key == "delay-us") {
+      if (n > 1'000'000) return Bad(key, value);  // a second per report is already absurd
       setup.reportDelay = std::chrono::microseconds(n);
     } else if (key == "unstored-packet") {
       faults.unstoredImagePacket = n;
@@ -89,14 +103,28 @@ class Parser {
       faults.dropOffAfterReports = n;
     } else if (key == "fail-discovery") {
       setup.failedDiscoveries.push_back(n);
-    } else {
-      error_ = "unknown key '" + std::string(key) + "'";
-      return false;
     }
     return true;
   }
 
  private:
+  static bool IsNumericKey(std::string_view key) {
+    static constexpr std::string_view kKeys[] = {"report-length",
+                                                 "command-report-length",
+                                                 "data-report-length",
+                                                 "feature-length",
+                                                 "memory",
+                                                 "delay-us",
+                                                 "unstored-packet",
+                                                 "refuse-write",
+                                                 "refuse-read",
+                                                 "refuse-reset",
+                                                 "short-read",
+                                                 "drop-after",
+                                                 "fail-discovery"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+  }
+
   bool Flag(std::string_view key, std::string_view value) {
     return value.empty() || value == "1" || Bad(key, value);
   }
