@@ -8,8 +8,21 @@ std::string DefaultLinkLibraryName() {
   return "Quorlink.dll";
 }
 
+// Takes the current directory out of the search for Quorlink.dll, so that a file planted there
+// is never loaded: SetDllDirectoryW(L"") alone does not do it everywhere (wine keeps searching
+// it). SetDefaultDllDirectories, where the system has it, limits the search to the program's
+// own folder and the system folders; it is looked up at run time so the program still starts
+// on systems that predate it.
 void SecureLibrarySearchPath() {
   SetDllDirectoryW(L"");
+  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD directoryFlags);
+  constexpr DWORD kLoadLibrarySearchDefaultDirs = 0x00001000;
+  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  if (kernel32 == nullptr) return;
+  // Through void(*)(): the one function type that converts to any other without a warning.
+  const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
+  if (setDefaultDllDirectories != nullptr) setDefaultDllDirectories(kLoadLibrarySearchDefaultDirs);
 }
 
 ModuleHandle LoadLibraryFile(const std::string& fileName) {

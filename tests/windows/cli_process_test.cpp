@@ -46,4 +46,27 @@ TEST(WindowsCli, WithTheRealDllAndNoAdapterReportsNoAdapter) {
             kNoAdapterExitStatus);
 }
 
+// The program's own folder is searched for Quorlink.dll; the current directory never is, so a
+// library planted there is not loaded.
+TEST(WindowsCli, LoadsQuorlinkDllFromItsOwnFolderButNeverFromTheCurrentDirectory) {
+  for (const bool plantedInCurrentDirectory : {false, true}) {
+    SCOPED_TRACE(plantedInCurrentDirectory ? "current directory" : "program folder");
+    ScratchFolder programFolder;
+    ScratchFolder currentFolder;
+    const fs::path program = programFolder.Path() / "varnel-cli.exe";
+    fs::copy_file(WindowsPath(VARNEL_CLI), program);
+    const fs::path& libraryFolder =
+        plantedInCurrentDirectory ? currentFolder.Path() : programFolder.Path();
+    fs::copy_file(WindowsPath(FAKE_LINK_RECORDING), libraryFolder / "Quorlink.dll");
+
+    const DWORD status =
+        RunProgram(program, WriteImage(currentFolder.Path()), currentFolder.Path());
+    if (plantedInCurrentDirectory) {
+      EXPECT_EQ(status, kNoAdapterExitStatus) << "the planted library was loaded";
+    } else {
+      EXPECT_NE(status, kNoAdapterExitStatus) << "the library beside the program was not loaded";
+    }
+  }
+}
+
 }  // namespace
