@@ -16,4 +16,14 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake --preset asan >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE system
+
+echo "== report descriptor parser under libFuzzer (20 s)"
+mkdir -p build-fuzz
+if ! bash scripts/fuzz-descriptor.sh 20 >build-fuzz/fuzz.log 2>&1; then
+  tail -n 40 build-fuzz/fuzz.log
+  exit 1
+fi
+grep -E '^stat::number_of_executed_units' build-fuzz/fuzz.log || true
+
+echo "== Windows cross builds (mingw-w64), export tables, tests under wine64"
 bash scripts/windows-test.sh
