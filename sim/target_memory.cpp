@@ -26,13 +26,6 @@ void TargetMemory::Read(std::uint64_t offset, std::span<std::uint8_t> out) const
   }
 }
 
-void TargetMemory::Erase() {
-  std::fill(bytes_.begin(), bytes_.end(), erase_value_);
-  for (const auto& [offset, fault] : faults_) {
-    if (fault.stuck) bytes_[offset] = fault.value;
-  }
-}
-
 void TargetMemory::FlipOnWrite(std::size_t offset, std::uint8_t mask) {
   if (offset < bytes_.size()) faults_[offset] = CellFault{false, mask};
 }
@@ -41,10 +34,6 @@ void TargetMemory::StickAt(std::size_t offset, std::uint8_t value) {
   if (offset >= bytes_.size()) return;
   faults_[offset] = CellFault{true, value};
   bytes_[offset] = value;
-}
-
-void TargetMemory::ClearFaults() {
-  faults_.clear();
 }
 
 std::uint8_t TargetMemory::Stored(std::size_t offset, std::uint8_t value) const {

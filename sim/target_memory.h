@@ -17,7 +17,6 @@ class TargetMemory {
   TargetMemory(std::size_t size, std::uint8_t eraseValue);
 
   std::size_t Size() const { return bytes_.size(); }
-  std::uint8_t EraseValue() const { return erase_value_; }
   std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
   // True when [offset, offset + length) lies inside the memory; never overflows.
@@ -27,13 +26,10 @@ class TargetMemory {
   void Write(std::size_t offset, std::span<const std::uint8_t> data);
   // Bytes past the end of the memory read as the erase value, as an unconnected bus would.
   void Read(std::uint64_t offset, std::span<std::uint8_t> out) const;
-  // Every cell back to the erase value (stuck cells keep their value).
-  void Erase();
 
   void FlipOnWrite(std::size_t offset, std::uint8_t mask);
   // The cell takes the value now and keeps it.
   void StickAt(std::size_t offset, std::uint8_t value);
-  void ClearFaults();
 
  private:
   struct CellFault {

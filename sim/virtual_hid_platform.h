@@ -50,7 +50,6 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   std::size_t StaleHandles() const { return stale_handles_.size(); }
   std::size_t LiveInterfaceSets() const { return live_sets_; }
   std::size_t LivePreparsedData() const { return live_preparsed_; }
-  std::uint64_t Discoveries() const { return discoveries_; }
   std::uint64_t InvalidHandleUses() const { return invalid_handle_uses_; }
 
   // quorlink::HidPlatform
