@@ -14,7 +14,7 @@ FrontEnd::FrontEnd(std::string linkLibraryFile) {
 }
 
 void FrontEnd::CreateStreams() {
-  sent_image_ = std::make_unique<ByteStream>();
+  sent_image_ = std::make_unique<SentImageRecord>();
   packet_stream_ = std::make_unique<ByteStream>();
 }
 
@@ -28,9 +28,14 @@ ByteStream& FrontEnd::PacketStream() {
   return *packet_stream_;
 }
 
-ByteStream& FrontEnd::SentImage() {
+SentImageRecord& FrontEnd::SentImage() {
   if (!sent_image_) throw std::logic_error("SentImage used while it does not exist");
   return *sent_image_;
+}
+
+void FrontEnd::RequestStop(int signal) {
+  LastJob.interruptedBySignal = signal == 0 ? -1 : signal;
+  AbortFlag = true;
 }
 
 }  // namespace varnel

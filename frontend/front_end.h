@@ -7,6 +7,7 @@
 #include "byte_stream.h"
 #include "job_report.h"
 #include "link_loader.h"
+#include "sent_image.h"
 
 namespace varnel {
 
@@ -34,7 +35,7 @@ class FrontEnd {
   bool StreamsExist() const { return packet_stream_ && sent_image_; }
 
   ByteStream& PacketStream();
-  ByteStream& SentImage();
+  SentImageRecord& SentImage();
 
   // Number of 32-bit words that the last program pass announced; the input of the verify pass.
   int32_t JobWordCount = 0;
@@ -44,9 +45,15 @@ class FrontEnd {
   // Filled by the job as it runs; RunJob starts it afresh.
   JobReport LastJob;
 
+  // Stops the running job as soon as it next looks: the loops end, the steps not yet begun are
+  // skipped and LastJob tells kInterrupted. Safe to call from the message pump (never from a
+  // signal handler: set a flag there and call this from the pump). signal: its number, or -1.
+  void RequestStop(int signal);
+  bool StopRequested() const { return LastJob.interruptedBySignal != 0; }
+
  private:
   std::unique_ptr<ByteStream> packet_stream_;
-  std::unique_ptr<ByteStream> sent_image_;
+  std::unique_ptr<SentImageRecord> sent_image_;
 };
 
 }  // namespace varnel

@@ -2,31 +2,34 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
-#include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
+#include "image_source.h"
+#include "printable_text.h"
 #include "varnel_error.h"
 
 namespace varnel {
 
 namespace {
 
-std::string Format(const char* format, const std::string& fileName, long long number = 0) {
-  const int length = std::snprintf(nullptr, 0, format, fileName.c_str(), number);
+std::string Format(const char* format, const std::string& fileName, long long number = 0,
+                   long long limit = 0) {
+  const std::string name = PrintableText(fileName);
+  const int length = std::snprintf(nullptr, 0, format, name.c_str(), number, limit);
   std::string text(static_cast<size_t>(length), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, fileName.c_str(), number);
+  std::snprintf(text.data(), text.size() + 1, format, name.c_str(), number, limit);
   return text;
 }
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 int64_t WordCount(int64_t fileSize, int64_t start) {
   return (fileSize - start) / 4 + (fileSize % 4 != 0 ? 1 : 0);
 }
+
+// The program header announces the image in a signed 32-bit count of words.
+constexpr int64_t kLargestAnnouncedImage = 4 * int64_t{std::numeric_limits<int32_t>::max()};
 
 void CheckImageFits(int64_t fileSize, int64_t start, const std::string& fileName) {
   if (fileSize < start) {
@@ -34,34 +37,57 @@ void CheckImageFits(int64_t fileSize, int64_t start, const std::string& fileName
         Format("Object file %s is too short: %lld bytes, but its image starts at byte 256",
                fileName, static_cast<long long>(fileSize)));
   }
-  const int64_t words = WordCount(fileSize, start);
-  if (words > std::numeric_limits<int32_t>::max()) {
-    throw VarnelError(Format("Image file %s is too large: %lld words, at most 2147483647", fileName,
-                             static_cast<long long>(words)));
+  if (WordCount(fileSize, start) > std::numeric_limits<int32_t>::max()) {
+    throw VarnelError(
+        Format("Image file %s is too large: %lld bytes; the program header can "
+               "announce at most %lld bytes (2147483647 words)",
+               fileName, static_cast<long long>(fileSize - start),
+               static_cast<long long>(kLargestAnnouncedImage)));
+  }
+  const int64_t memoryLimit = LargestImageToHold();
+  if (fileSize > memoryLimit) {
+    throw VarnelError(
+        Format("Image file %s is too large to hold: %lld bytes; the job holds the "
+               "whole file in memory and takes at most %lld bytes (half of this "
+               "computer's memory)",
+               fileName, static_cast<long long>(fileSize), static_cast<long long>(memoryLimit)));
   }
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName, int64_t start) {
-  std::error_code ignored;
-  // A folder opens like a file on some systems and then fails to read; it is not a file either way.
-  if (std::filesystem::is_directory(fileName, ignored)) {
-    throw VarnelError(Format("Cannot open file %s", fileName));
-  }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-  if (!file) throw VarnelError(Format("Cannot open file %s", fileName));
-  // An image too large to announce is refused before gigabytes are read in vain.
-  std::error_code sizeUnknown;
-  const auto size = std::filesystem::file_size(fileName, sizeUnknown);
-  if (!sizeUnknown) CheckImageFits(static_cast<int64_t>(size), start, fileName);
-
+// Reads exactly `size` bytes, and checks that the file neither shrank nor grew meanwhile: a file
+// that changes while it is read is no image that could be programmed as it stands.
+std::vector<uint8_t> ReadExactly(ImageSource& source, int64_t size, const std::string& fileName) {
   std::vector<uint8_t> bytes;
-  std::vector<uint8_t> chunk(1 << 16);
-  for (;;) {
-    const size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    if (got < chunk.size()) break;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw VarnelError(Format("Image file %s is too large to hold in memory: %lld bytes", fileName,
+                             static_cast<long long>(size)));
+  } catch (const std::length_error&) {
+    throw VarnelError(Format("Image file %s is too large to hold in memory: %lld bytes", fileName,
+                             static_cast<long long>(size)));
   }
-  if (std::ferror(file.get())) throw VarnelError(Format("Cannot read file %s", fileName));
+  int64_t done = 0;
+  while (done < size) {
+    const int64_t got = source.Read(bytes.data() + done, size - done);
+    if (got < 0) throw VarnelError(Format("Cannot read file %s", fileName));
+    if (got == 0) {
+      throw VarnelError(
+          Format("Image file %s changed while it was read: it shrank from %lld to "
+                 "%lld bytes",
+                 fileName, static_cast<long long>(size), static_cast<long long>(done)));
+    }
+    done += got;
+  }
+  uint8_t extra = 0;
+  const int64_t beyond = source.Read(&extra, 1);
+  const int64_t sizeAfter = source.Size();
+  if (beyond != 0 || sizeAfter != size) {
+    throw VarnelError(
+        Format("Image file %s changed while it was read: it was %lld bytes and "
+               "grew",
+               fileName, static_cast<long long>(size)));
+  }
   return bytes;
 }
 
@@ -86,8 +112,23 @@ int64_t ImageWordCount(const ByteStream& image) {
 
 ByteStream LoadImageFile(const std::string& fileName) {
   const int64_t start = ImageStartOffset(fileName);
-  ByteStream image(ReadWholeFile(fileName, start));
-  CheckImageFits(image.Size(), start, fileName);
+  ImageSource source;
+  switch (source.Open(fileName)) {
+    case ImageSource::OpenResult::kOpened:
+      break;
+    case ImageSource::OpenResult::kCannotOpen:
+      throw VarnelError(Format("Cannot open file %s", fileName));
+    case ImageSource::OpenResult::kNotARegularFile:
+      throw VarnelError(
+          Format("Cannot open file %s: it is not a regular file (a folder, device "
+                 "or pipe cannot hold an image)",
+                 fileName));
+  }
+  // Refused before anything is read: a file too large is never read in vain.
+  const int64_t size = source.Size();
+  if (size < 0) throw VarnelError(Format("Cannot read file %s", fileName));
+  CheckImageFits(size, start, fileName);
+  ByteStream image(ReadExactly(source, size, fileName));
   image.SetPosition(start);
   return image;
 }

@@ -1,14 +1,83 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace varnel {
 
-// What one job came to, beyond the status texts: the command-line front end decides its exit
-// status and its mismatch detail from it.
+// The five steps of a job, in the order RunJob runs them.
+enum class JobStep { kLeadIn, kPrepareTarget, kProgramImage, kVerifyImage, kFinishJob };
+inline constexpr int kJobStepCount = 5;
+
+// One packet of a job, named as an operator would look for it.
+struct PacketPlace {
+  enum class Kind {
+    kLeadIn,
+    kPreparation,  // number 1..3
+    kProgramHeader,
+    kImage,  // image packet `number` of `of`
+    kReadCommand,
+    kReadBack,  // read-back packet `number` of `of`
+    kFinish,
+  };
+  Kind kind = Kind::kLeadIn;
+  int64_t number = 0;  // 1-based; 0 for the packets that have no number
+  int64_t of = 0;
+
+  bool operator==(const PacketPlace&) const = default;
+};
+
+// What one job came to. RunJob starts it afresh and fills it as the steps run; the views (the
+// window, the command-line front end, the tests) read it when RunJob has returned and switch on
+// Outcome(). Nothing in it refers to the job's image, which is gone by then.
+//
+// How the outcome is decided (first match wins):
+//   kAdapterBusy            RefuseAsBusy() was called: another job holds the adapter
+//   kAdapterNotAccessible   MarkAdapterNotAccessible() was called and the program step could not
+//                           open the link
+//   kInterrupted            a signal (or the user) stopped the job: interruptedBySignal
+//   kLinkLibraryNotLoadable the program step could not open the link because the library file
+//                           could not be loaded: linkLibraryError is the loader's own reason
+//   kNoAdapter              the program step could not open the link (nothing was programmed or
+//                           verified: the verify step never checks an earlier job's image)
+//   kProgramFailed          "Program fail!": a lead-in or preparation packet did not reach the
+//                           adapter, a program packet was given up, or the closing check failed
+//   kVerifyNotOpened        the verify step could not open the link: nothing was verified
+//   kVerifyFailed           "Verify false! N": N counts differing bytes and every image byte that
+//                           was announced but not confirmed (never sent, never read back)
+//   kFinishNotSent          the finish packet did not go out (given up, dropped after a stopped
+//                           verify pass, or the finish step could not open the link)
+//   kNothingVerified        an empty image: announced and finished, but there was nothing to verify
+//   kSuccess                every packet of all five steps went through, the closing check
+//                           passed and the verify pass confirmed the whole image
+//
+// The checks that run before the steps (the adapter lock, the access diagnosis) set their
+// outcome through RefuseAsBusy / MarkAdapterNotAccessible; a refused job runs no step.
 struct JobReport {
+  enum class Outcome {
+    kSuccess,
+    kNothingVerified,
+    kProgramFailed,
+    kVerifyFailed,
+    kVerifyNotOpened,
+    kFinishNotSent,
+    kNoAdapter,
+    kLinkLibraryNotLoadable,
+    kAdapterBusy,
+    kAdapterNotAccessible,
+    kInterrupted,
+  };
+
   enum class ProgramResult { kNotRun, kOk, kFail };
+
+  struct StepRecord {
+    bool opened = false;    // the step's first OpenLink succeeded
+    bool complete = false;  // every packet of the step went through
+    // The packet given up after its last attempt (for a read-back packet: the failed read).
+    std::optional<PacketPlace> givenUp;
+  };
 
   struct Mismatch {
     int64_t address = 0;  // offset in the image
@@ -17,18 +86,62 @@ struct JobReport {
   };
 
   struct VerifyResult {
-    bool ran = false;
-    int64_t byteTotal = 0;
-    int64_t mismatchCount = 0;
-    // Image bytes that were never read back because the pass stopped early; they are part of
-    // mismatchCount.
+    bool ran = false;        // the verify pass ran (its step opened the link)
+    int64_t byteTotal = 0;   // 4 x the word count: what the read command asked for
+    int64_t imageBytes = 0;  // image bytes announced by this job's program pass
+    int64_t bytesCompared = 0;
+    // Image bytes never sent (a packet was given up) or never read back (the pass stopped early);
+    // both are part of mismatchCount.
+    int64_t bytesNotSent = 0;
     int64_t bytesNotReadBack = 0;
-    std::optional<Mismatch> firstMismatch;
+    int64_t mismatchCount = 0;
+    std::optional<Mismatch> firstMismatch;  // the first compared byte that differed
   };
 
+  StepRecord& Step(JobStep step) { return steps[static_cast<int>(step)]; }
+  const StepRecord& Step(JobStep step) const { return steps[static_cast<int>(step)]; }
+
+  // The job is refused before any step: another job holds the adapter. `detail` says who or why.
+  void RefuseAsBusy(std::string detail) {
+    adapterBusy = true;
+    adapterBusyDetail = std::move(detail);
+  }
+  // An adapter is present but its node cannot be opened by this user (e.g. "/dev/hidraw3").
+  void MarkAdapterNotAccessible(std::string nodePath) {
+    inaccessibleAdapterNode = std::move(nodePath);
+  }
+
+  Outcome outcome() const;
+
   int linkOpenings = 0;  // successful OpenLink calls
+  std::array<StepRecord, kJobStepCount> steps{};
   ProgramResult program = ProgramResult::kNotRun;
   VerifyResult verify;
+
+  std::string linkLibraryError;  // the loader's reason when the library file could not be loaded
+  bool adapterBusy = false;
+  std::string adapterBusyDetail;
+  std::string inaccessibleAdapterNode;
+  int interruptedBySignal = 0;  // the signal number; -1 for a stop without a signal
 };
+
+// The decision above, for one report.
+inline JobReport::Outcome JobReport::outcome() const {
+  if (adapterBusy) return Outcome::kAdapterBusy;
+  const bool programOpened = Step(JobStep::kProgramImage).opened;
+  if (!inaccessibleAdapterNode.empty() && !programOpened) return Outcome::kAdapterNotAccessible;
+  if (interruptedBySignal != 0) return Outcome::kInterrupted;
+  if (!programOpened) {
+    return linkLibraryError.empty() ? Outcome::kNoAdapter : Outcome::kLinkLibraryNotLoadable;
+  }
+  if (program != ProgramResult::kOk) return Outcome::kProgramFailed;
+  const bool nothingToVerify = verify.imageBytes == 0 && verify.byteTotal == 0;
+  if (!nothingToVerify && !verify.ran) return Outcome::kVerifyNotOpened;
+  if (verify.mismatchCount != 0 || (verify.ran && !Step(JobStep::kVerifyImage).complete)) {
+    return Outcome::kVerifyFailed;
+  }
+  if (!Step(JobStep::kFinishJob).complete) return Outcome::kFinishNotSent;
+  return nothingToVerify ? Outcome::kNothingVerified : Outcome::kSuccess;
+}
 
 }  // namespace varnel

@@ -9,6 +9,7 @@
 #include "command_packets.h"
 #include "image_file.h"
 #include "link_binding.h"
+#include "sent_image.h"
 
 namespace varnel {
 
@@ -42,6 +43,24 @@ class StepLink {
 
 constexpr int32_t kPrepareParameter = 32;
 
+using Kind = PacketPlace::Kind;
+
+// A send that leaves AbortFlag set has given its packet up after the last attempt; a stop request
+// sets the flag too, but gives no packet up.
+bool GivenUp(const FrontEnd& frontEnd) {
+  return frontEnd.AbortFlag && !frontEnd.StopRequested();
+}
+
+// Records the first packet a step gave up; the step's later packets are dropped by the flag.
+void NoteGivenUp(FrontEnd& frontEnd, JobStep step, PacketPlace place) {
+  JobReport::StepRecord& record = frontEnd.LastJob.Step(step);
+  if (!record.givenUp) record.givenUp = place;
+}
+
+int64_t PacketsFor(int64_t bytes) {
+  return (bytes + kPacketSize - 1) / kPacketSize;
+}
+
 }  // namespace
 
 void ShowProgress(JobView& view, int32_t maximum, int32_t progress, bool showHex) {
@@ -56,39 +75,66 @@ void ShowProgress(JobView& view, int32_t maximum, int32_t progress, bool showHex
 }
 
 void SendLeadIn(FrontEnd& frontEnd, JobView& view, uint32_t value) {
+  if (frontEnd.StopRequested()) return;
   StepLink link(frontEnd);
   if (!link.Open()) return;
+  JobReport::StepRecord& record = frontEnd.LastJob.Step(JobStep::kLeadIn);
+  record.opened = true;
   frontEnd.AbortFlag = false;
   frontEnd.PacketStream().SetPosition(0);
   PutWordLE(frontEnd, view, value);
   FlushPacket(frontEnd, view);
+  if (GivenUp(frontEnd)) NoteGivenUp(frontEnd, JobStep::kLeadIn, {Kind::kLeadIn});
+  record.complete = !frontEnd.AbortFlag;
 }
 
 void PrepareTarget(FrontEnd& frontEnd, JobView& view) {
+  if (frontEnd.StopRequested()) return;
   StepLink link(frontEnd);
   if (!link.Open()) return;
+  JobReport::StepRecord& record = frontEnd.LastJob.Step(JobStep::kPrepareTarget);
+  record.opened = true;
   frontEnd.AbortFlag = false;
-  SendCommandWord(frontEnd, view, Command3Word(kPrepareParameter));
-  SendCommandWord(frontEnd, view, kCommand2Word);
-  SendCommandWord(frontEnd, view, Command3Word(kPrepareParameter));
+  const uint32_t words[] = {Command3Word(kPrepareParameter), kCommand2Word,
+                            Command3Word(kPrepareParameter)};
+  for (int packet = 1; packet <= 3; ++packet) {
+    SendCommandWord(frontEnd, view, words[packet - 1]);
+    if (GivenUp(frontEnd)) {
+      NoteGivenUp(frontEnd, JobStep::kPrepareTarget, {Kind::kPreparation, packet});
+    }
+  }
+  record.complete = !frontEnd.AbortFlag;
 }
 
 void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
+  if (frontEnd.StopRequested()) return;
   frontEnd.AbortFlag = false;
   StepLink link(frontEnd);
   if (!link.Open()) return;
+  JobReport& report = frontEnd.LastJob;
+  JobReport::StepRecord& record = report.Step(JobStep::kProgramImage);
+  record.opened = true;
 
   const auto wordCount = static_cast<int32_t>(ImageWordCount(image));
   view.SetLabelText("Program...");
   ShowProgress(view, wordCount, 0, false);
-  ByteStream& sentImage = frontEnd.SentImage();
-  sentImage.Clear();
+  SentImageRecord& sentImage = frontEnd.SentImage();
+  sentImage.Start(image);
   frontEnd.JobWordCount = wordCount;
+  report.verify.imageBytes = sentImage.Announced();
   SendProgramHeader(frontEnd, view, 0, static_cast<uint32_t>(wordCount));
   FlushPacket(frontEnd, view);
+  if (GivenUp(frontEnd)) NoteGivenUp(frontEnd, JobStep::kProgramImage, {Kind::kProgramHeader});
   ShowProgress(view, wordCount, 0, false);
 
-  // The header went out alone, so every chunk starts a packet of its own.
+  // The header went out alone, so every chunk starts a packet of its own: a full chunk goes out
+  // at once, the last short one with the flush after the loop.
+  const int64_t imagePackets = PacketsFor(sentImage.Announced());
+  const auto noteImagePacketGivenUp = [&] {
+    if (!GivenUp(frontEnd)) return;
+    NoteGivenUp(frontEnd, JobStep::kProgramImage,
+                {Kind::kImage, sentImage.Sent() / kPacketSize + 1, imagePackets});
+  };
   int64_t wordsSent = 0;
   std::array<uint8_t, kPacketSize> chunk;
   while (wordsSent < wordCount && !frontEnd.AbortFlag && image.Position() < image.Size()) {
@@ -97,77 +143,103 @@ void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
         fill == 0 ? std::min<int64_t>(image.Remaining(), kPacketSize) : kPacketSize - fill;
     wordsSent += length / 4;
     const size_t got = image.Read(chunk.data(), static_cast<size_t>(length));
-    sentImage.Write(chunk.data(), got);
     AppendToPacket(frontEnd, view, chunk.data(), static_cast<int32_t>(got));
+    if (frontEnd.PacketStream().Position() == 0 && !frontEnd.AbortFlag) {
+      sentImage.ConfirmSent(static_cast<int64_t>(got));
+    }
+    noteImagePacketGivenUp();
     view.SetGaugeProgress(GaugeValue(wordsSent + 1));
     view.PumpMessages();
   }
+  const int64_t pending = frontEnd.PacketStream().Position();
   FlushPacket(frontEnd, view);
+  if (pending != 0 && !frontEnd.AbortFlag) sentImage.ConfirmSent(pending);
+  noteImagePacketGivenUp();
+  if (frontEnd.StopRequested()) return;
   ShowProgress(view, wordCount, GaugeValue(4 * static_cast<int64_t>(wordCount)), false);
 
-  // Only a packet given up after its last attempt sets AbortFlag during this step; such an image
-  // is incomplete on the chip whatever the closing check answers.
-  const bool packetGivenUp = frontEnd.AbortFlag;
+  // A packet given up in this step or in the lead-in or preparation leaves the chip without a
+  // command it needed, whatever the closing check answers.
+  const bool everyPacketWent = !frontEnd.AbortFlag;
+  record.complete = everyPacketWent;
+  const bool earlierStepsComplete =
+      report.Step(JobStep::kLeadIn).complete && report.Step(JobStep::kPrepareTarget).complete;
   const bool adapterAnswers = link.Open();
-  if (adapterAnswers && !packetGivenUp) {
+  if (adapterAnswers && everyPacketWent && earlierStepsComplete) {
     frontEnd.AbortFlag = false;
     view.SetLabelText("Program OK!");
-    frontEnd.LastJob.program = JobReport::ProgramResult::kOk;
+    report.program = JobReport::ProgramResult::kOk;
   } else {
     frontEnd.AbortFlag = true;
     view.SetLabelText("Program fail!");
-    frontEnd.LastJob.program = JobReport::ProgramResult::kFail;
+    report.program = JobReport::ProgramResult::kFail;
   }
 }
 
 void VerifyImage(FrontEnd& frontEnd, JobView& view, int32_t wordCount) {
+  if (frontEnd.StopRequested()) return;
   if (wordCount == 0) return;
   StepLink link(frontEnd);
   if (!link.Open()) return;
+  JobReport::StepRecord& record = frontEnd.LastJob.Step(JobStep::kVerifyImage);
+  record.opened = true;
 
   const int64_t byteTotal = 4 * static_cast<int64_t>(wordCount);
   JobReport::VerifyResult& result = frontEnd.LastJob.verify;
-  result = JobReport::VerifyResult{};
   result.ran = true;
   result.byteTotal = byteTotal;
   view.SetLabelText("Verify...");
   frontEnd.AbortFlag = false;
   SendReadCommand(frontEnd, view, 0, static_cast<uint32_t>(wordCount));
+  if (GivenUp(frontEnd)) NoteGivenUp(frontEnd, JobStep::kVerifyImage, {Kind::kReadCommand});
   ShowProgress(view, GaugeValue(byteTotal), 0, false);
 
-  ByteStream& sentImage = frontEnd.SentImage();
-  sentImage.SetPosition(0);
-  // Every packet read back is compared at once, so only the counts of the read-back are kept;
-  // the bytes read beyond the image are never compared.
+  // Every packet read back is compared at once with the image bytes it covers, so nothing of
+  // the read-back is kept; the bytes read beyond the image are never compared. Image bytes that
+  // the program pass never got out count as differing whatever the chip returns for them.
+  const SentImageRecord& sentImage = frontEnd.SentImage();
+  const int64_t announced = sentImage.Announced();
+  const int64_t readBackPackets = PacketsFor(byteTotal);
   int64_t readBackSize = 0;
   int64_t comparedCount = 0;
   std::array<uint8_t, kPacketSize> packet;
   while (readBackSize < byteTotal && !frontEnd.AbortFlag) {
     // A failed read sets AbortFlag, so it is never repeated; its buffer holds no data of this
     // read and is never compared.
-    if (!LinkRead(frontEnd, packet.data(), kPacketSize)) break;
+    if (!LinkRead(frontEnd, packet.data(), kPacketSize)) {
+      NoteGivenUp(frontEnd, JobStep::kVerifyImage,
+                  {Kind::kReadBack, readBackSize / kPacketSize + 1, readBackPackets});
+      break;
+    }
     readBackSize += kPacketSize;
-    // The image bytes this packet covers, in one read rather than a call per byte: this runs
-    // for every byte of every image.
-    std::array<uint8_t, kPacketSize> sent;
-    const size_t count = sentImage.Read(sent.data(), sent.size());
-    for (size_t i = 0; i < count; ++i) {
-      if (sent[i] == packet[i]) continue;
-      if (!result.firstMismatch) {
-        result.firstMismatch =
-            JobReport::Mismatch{comparedCount + static_cast<int64_t>(i), sent[i], packet[i]};
-      }
+    const int64_t coveredEnd = std::min(announced, readBackSize);
+    const int64_t sentEnd = std::min(coveredEnd, sentImage.Sent());
+    for (int64_t address = comparedCount; address < sentEnd; ++address) {
+      const uint8_t sent = sentImage.Bytes()[address];
+      const uint8_t readBack = packet[static_cast<size_t>(address - readBackSize + kPacketSize)];
+      if (sent == readBack) continue;
+      if (!result.firstMismatch)
+        result.firstMismatch = JobReport::Mismatch{address, sent, readBack};
       ++result.mismatchCount;
       view.ShowMismatchCount(result.mismatchCount);
     }
-    comparedCount += static_cast<int64_t>(count);
+    const int64_t notSent = coveredEnd - std::max(comparedCount, sentEnd);
+    if (notSent > 0) {
+      result.bytesNotSent += notSent;
+      result.mismatchCount += notSent;
+      view.ShowMismatchCount(result.mismatchCount);
+    }
+    result.bytesCompared += std::max<int64_t>(sentEnd - comparedCount, 0);
+    comparedCount = std::max(comparedCount, coveredEnd);
     view.SetGaugeProgress(GaugeValue(comparedCount + 1));
     view.PumpMessages();
   }
+  if (frontEnd.StopRequested()) return;
   // Stopped early (a failed read, or a read command given up): what was not read back cannot be
   // said to match.
+  record.complete = !frontEnd.AbortFlag;
   if (frontEnd.AbortFlag) {
-    result.bytesNotReadBack = sentImage.Remaining();
+    result.bytesNotReadBack = announced - comparedCount;
     result.mismatchCount += result.bytesNotReadBack;
   }
 
@@ -180,9 +252,16 @@ void VerifyImage(FrontEnd& frontEnd, JobView& view, int32_t wordCount) {
 }
 
 void FinishJob(FrontEnd& frontEnd, JobView& view) {
+  if (frontEnd.StopRequested()) return;
   StepLink link(frontEnd);
   if (!link.Open()) return;
+  JobReport::StepRecord& record = frontEnd.LastJob.Step(JobStep::kFinishJob);
+  record.opened = true;
+  // A flag left set by a stopped verify pass drops the finish packet before any attempt.
+  const bool dropped = frontEnd.AbortFlag;
   SendCommandWord(frontEnd, view, kFinishWord);
+  if (!dropped && GivenUp(frontEnd)) NoteGivenUp(frontEnd, JobStep::kFinishJob, {Kind::kFinish});
+  record.complete = !frontEnd.AbortFlag;
 }
 
 }  // namespace varnel

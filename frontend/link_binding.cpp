@@ -52,13 +52,19 @@ struct ReadCall {
 
 bool LoadLinkLibrary(FrontEnd& frontEnd) {
   frontEnd.LinkModule.handle = link_loader::LoadLibraryFile(frontEnd.LinkModule.libraryFile);
-  return frontEnd.LinkModule.handle != nullptr;
+  if (frontEnd.LinkModule.handle == nullptr) {
+    frontEnd.LastJob.linkLibraryError = link_loader::LastLoadError();
+    return false;
+  }
+  frontEnd.LastJob.linkLibraryError.clear();
+  return true;
 }
 
 bool OpenLink(FrontEnd& frontEnd) {
   if (!LoadLinkLibrary(frontEnd)) return false;
   const auto deviceIni = LookUp<DeviceIniFunction>(frontEnd, "DeviceIni");
   if (deviceIni == nullptr) {
+    frontEnd.LastJob.linkLibraryError = "it has no entry point DeviceIni";
     ReleaseLink(frontEnd);
     return false;
   }

@@ -17,6 +17,9 @@ void SecureLibrarySearchPath();
 
 // Adds one load of the library; null when it cannot be found or loaded.
 ModuleHandle LoadLibraryFile(const std::string& fileName);
+// The loader's own words for why the last LoadLibraryFile gave null (missing file, not a
+// library, a dependency missing); call it right after that failure.
+std::string LastLoadError();
 // Null when the module has no entry point of that name.
 void* FindEntryPoint(ModuleHandle module, const char* name);
 // Gives back one load; the library is unloaded once every load has been given back.

@@ -16,6 +16,11 @@ ModuleHandle LoadLibraryFile(const std::string& fileName) {
   return dlopen(fileName.c_str(), RTLD_NOW);
 }
 
+std::string LastLoadError() {
+  const char* reason = dlerror();
+  return reason == nullptr ? "the library could not be loaded" : reason;
+}
+
 void* FindEntryPoint(ModuleHandle module, const char* name) {
   return dlsym(module, name);
 }

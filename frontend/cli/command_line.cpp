@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "printable_text.h"
+
 namespace varnel::cli {
 
 namespace {
@@ -37,7 +39,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.linkLibraryFile = argument.substr(7);
       if (line.linkLibraryFile.empty()) return UsageError("--link needs a library file");
     } else {
-      return UsageError("unknown option " + argument);
+      return UsageError("unknown option " + PrintableText(argument));
     }
   }
   if (images.empty()) return UsageError("no image file given");
@@ -56,8 +58,15 @@ std::string UsageText() {
          "  --help       show this text\n"
          "  --version    show the version\n"
          "\n"
-         "Exit status: 0 programmed and verified, 1 program or verify failure,\n"
-         "2 usage or file error, 3 no adapter found.\n";
+         "Exit status:\n"
+         "  0    programmed and verified\n"
+         "  1    program, verify or another step of the job failed (a line says which)\n"
+         "  2    usage or image file error; nothing was sent\n"
+         "  3    no adapter found, or the link library cannot be loaded\n"
+         "  4    adapter busy: another job is using it; nothing was sent\n"
+         "  5    adapter found but not accessible to this user; nothing was sent\n"
+         "  130  interrupted by SIGINT (Ctrl-C), 143 by SIGTERM: the chip may be partly\n"
+         "       programmed\n";
 }
 
 }  // namespace varnel::cli

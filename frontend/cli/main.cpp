@@ -1,59 +1,38 @@
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
-#include "console_view.h"
 #include "front_end.h"
-#include "job.h"
-#include "job_outcome.h"
+#include "job_runner.h"
 #include "link_loader.h"
+#include "process_hygiene.h"
 #include "terminal.h"
-#include "varnel_error.h"
 
 namespace {
 
 using varnel::cli::CommandLine;
 
 int RunJobFromConsole(const CommandLine& commandLine) {
+  std::optional<varnel::ByteStream> image =
+      varnel::cli::LoadImageForJob(commandLine.imageFile, stderr);
+  if (!image) return varnel::cli::kUsageOrFileError;
+
   varnel::FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? varnel::DefaultLinkLibraryName()
                                                                 : commandLine.linkLibraryFile);
   frontEnd.CreateStreams();
-  varnel::cli::ConsoleView view(stdout, varnel::cli::IsTerminal(stderr) ? stderr : nullptr);
-  try {
-    varnel::RunJob(frontEnd, view, commandLine.imageFile);
-  } catch (const varnel::VarnelError& error) {
-    view.ClearProgress();
-    std::fprintf(stderr, "varnel-cli: %s\n", error.what());
-    return varnel::cli::kUsageOrFileError;
-  } catch (const std::exception& error) {
-    view.ClearProgress();
-    std::fprintf(stderr, "varnel-cli: the job ended early: %s\n", error.what());
-    return varnel::cli::kJobFailed;
-  } catch (...) {
-    view.ClearProgress();
-    std::fprintf(stderr, "varnel-cli: the job ended early on an error of the link library\n");
-    return varnel::cli::kJobFailed;
-  }
-  view.ClearProgress();
-
-  const varnel::JobReport& report = frontEnd.LastJob;
-  for (const std::string& line : varnel::cli::OutcomeDetails(report)) {
-    std::printf("%s\n", line.c_str());
-  }
-  const varnel::cli::ExitStatus status = varnel::cli::ExitStatusFor(report);
-  if (status == varnel::cli::kNoAdapter) {
-    std::fprintf(stderr, "varnel-cli: no adapter found (link library %s)\n",
-                 frontEnd.LinkModule.libraryFile.c_str());
-  }
-  std::fflush(stdout);
-  return status;
+  varnel::cli::StoppableConsoleView view(frontEnd, stdout,
+                                         varnel::cli::IsTerminal(stderr) ? stderr : nullptr);
+  const varnel::cli::JobRun run = varnel::cli::RunJobOnLoadedImage(frontEnd, view, *image, stderr);
+  return varnel::cli::PrintOutcome(run, frontEnd.LinkModule.libraryFile, stdout, stderr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  varnel::process::KeepStandardDescriptorsOpen();
+  varnel::process::IgnoreBrokenPipes();
+  varnel::process::CatchStopSignals();
   varnel::link_loader::SecureLibrarySearchPath();
   const CommandLine commandLine =
       varnel::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"no_adapter", "FAKE_QUORLINK_DEVICE_INI=0000", "LINK IMAGE", 3, "",
                 "no adapter found"},
         CliCase{"no_link_library", "", "--link /nonexistent/libquorlink.so IMAGE", 3, "",
-                "no adapter found"},
+                "cannot load the link library /nonexistent/libquorlink.so: "},
         CliCase{"missing_image", "", "LINK /nonexistent/x.bin", 2, "",
                 "Cannot open file /nonexistent/x.bin"},
         CliCase{"no_image", "", "LINK", 2, "", "Usage: varnel-cli"},
@@ -101,7 +101,11 @@ TEST(CliHelp, ExplainsTheExitStatus) {
   TempFolder folder;
   const CliRun run = RunCli(folder, "-", "--help");
   EXPECT_NE(run.out.find("Usage: varnel-cli [--link FILE] IMAGE"), std::string::npos);
-  EXPECT_NE(run.out.find("3 no adapter found"), std::string::npos);
+  for (const char* line :
+       {"0    programmed and verified", "3    no adapter found", "4    adapter busy",
+        "5    adapter found but not accessible", "130  interrupted by SIGINT"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+  }
 }
 
 TEST(CliEmptyImage, IsNotReportedAsVerified) {

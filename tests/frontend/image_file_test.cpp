@@ -77,7 +77,9 @@ void ExpectLoadError(const std::string& fileName, const std::string& message) {
 TEST_F(ImageLoading, RefusesWhatIsNoReadableImage) {
   ExpectLoadError(folder.File("missing.bin"), "Cannot open file " + folder.File("missing.bin"));
   folder.Write("sub/x.bin", {});
-  ExpectLoadError(folder.File("sub"), "Cannot open file " + folder.File("sub"));
+  ExpectLoadError(folder.File("sub"), "Cannot open file " + folder.File("sub") +
+                                          ": it is not a regular file (a folder, device or pipe "
+                                          "cannot hold an image)");
   const std::string shortObject = folder.Write("short.obj", ImageBytes(255));
   ExpectLoadError(shortObject, "Object file " + shortObject +
                                    " is too short: 255 bytes, but its image starts at byte 256");
@@ -88,8 +90,9 @@ TEST_F(ImageLoading, RefusesWhatIsNoReadableImage) {
 TEST_F(ImageLoading, RefusesAnImageOfMoreWordsThanACountHolds) {
   const std::string file = folder.Write("huge.bin", {});
   std::filesystem::resize_file(file, 4 * 2147483647LL + 1);
-  ExpectLoadError(file,
-                  "Image file " + file + " is too large: 2147483648 words, at most 2147483647");
+  ExpectLoadError(file, "Image file " + file +
+                            " is too large: 8589934589 bytes; the program header can announce at "
+                            "most 8589934588 bytes (2147483647 words)");
 }
 
 TEST_F(ImageLoading, RefusesAFileWithoutReadPermission) {

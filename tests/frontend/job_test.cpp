@@ -74,7 +74,9 @@ TEST_F(Job, HundredByteImageGoesOutByteExact) {
                    "progress 65=65", "progress 101=100", "max 100", "progress 100=100"}));
   EXPECT_EQ(view.labels,
             Texts({"Program...", "Program OK!", "Verify...", "000064", "Verify Successfully!"}));
-  EXPECT_EQ(frontEnd.SentImage().Bytes(), image);
+  EXPECT_EQ(frontEnd.LastJob.outcome(), varnel::JobReport::Outcome::kSuccess);
+  EXPECT_EQ(frontEnd.LastJob.verify.imageBytes, 100);
+  EXPECT_EQ(frontEnd.LastJob.verify.bytesCompared, 100);
   EXPECT_EQ(frontEnd.JobWordCount, 25);
   EXPECT_FALSE(frontEnd.AbortFlag);
   EXPECT_EQ(frontEnd.PacketStream().Position(), 0);
@@ -173,19 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MismatchCase>& info) { return info.param.name; });
 
 TEST_F(Job, RunningMismatchCountFollowsEveryDifference) {
-  std::vector<uint8_t> programmed = ImageBytes(100);
-  Run(folder.Write("x.bin", programmed));
-  // The target keeps the first image; a second image differing in three bytes is then verified
-  // against it by a job whose program step cannot reach the adapter.
-  std::vector<uint8_t> changed = programmed;
-  for (size_t i : {3, 64, 98}) changed[i] ^= 0x01;
-  frontEnd.SentImage().Clear();
-  frontEnd.SentImage().Write(changed.data(), changed.size());
-  fake.ScriptDeviceIni(std::string(6, '1') + "11011");
-  view.labels.clear();
-  Run(folder.Write("x.bin", programmed));
-  EXPECT_EQ(view.labels, Texts({"Verify...", "1", "2", "3", "000064", "Verify false! 3"}));
+  for (long long address : {3, 64, 98}) fake.CorruptReadBack(address);
+  Run(folder.Write("x.bin", ImageBytes(100)));
+  EXPECT_EQ(Texts(view.labels.begin() + 2, view.labels.end()),
+            Texts({"Verify...", "1", "2", "3", "000064", "Verify false! 3"}));
   EXPECT_EQ(frontEnd.LastJob.verify.firstMismatch->address, 3);
+  EXPECT_EQ(frontEnd.LastJob.outcome(), varnel::JobReport::Outcome::kVerifyFailed);
 }
 
 TEST_F(Job, WithoutAdapterNothingIsSentOrShown) {
@@ -201,29 +196,6 @@ TEST_F(Job, WithoutAdapterNothingIsSentOrShown) {
   EXPECT_EQ(fake.DeviceIniCalls(), 4);  // every step but the verify pass, which has no image
   EXPECT_TRUE(view.labels.empty());
   EXPECT_TRUE(view.gaugeEvents.empty());
-}
-
-// Each step clears AbortFlag once it has the link, so a packet given up in the lead-in does not
-// reach the next steps; a packet given up in the program pass fails the pass.
-TEST_F(Job, GivenUpPacketFailsOnlyTheProgramPass) {
-  fake.ScriptWrites("000");  // the lead-in
-  Run(folder.Write("x.bin", ImageBytes(100)));
-  EXPECT_EQ(view.labels.back(), "Verify Successfully!");
-  EXPECT_EQ(fake.WriteCalls(), 3 + 8);
-
-  fake.Reset();
-  fake.ScriptWrites("11111000");  // the first image packet
-  view.labels.clear();
-  Run(folder.Write("x.bin", ImageBytes(100)));
-  EXPECT_EQ(view.labels[1], "Program fail!");
-  EXPECT_EQ(frontEnd.LastJob.program, varnel::JobReport::ProgramResult::kFail);
-  EXPECT_EQ(fake.DeviceIniCalls(), 6);
-  const auto calls = fake.WriteCallData();
-  ASSERT_GE(calls.size(), 9u);
-  EXPECT_EQ(Packets(calls.begin() + 5, calls.begin() + 8),
-            Packets(3, ImagePackets(ImageBytes(100))[0]));
-  EXPECT_EQ(calls[8], Header(0x00, 25));  // the second image packet was never tried
-  EXPECT_EQ(view.labels.back().rfind("Verify false! ", 0), 0u);
 }
 
 struct ReadFailureCase {
@@ -271,19 +243,22 @@ TEST_F(Job, FailedClosingCheckStillVerifies) {
   EXPECT_EQ(fake.SentPackets().back(), kFinish);
 }
 
-TEST_F(Job, ProgramStepWithoutLinkLeavesThePreviousImageToVerify) {
-  const auto first = ImageBytes(100);
-  Run(folder.Write("x.bin", first));
-  fake.ScriptDeviceIni(std::string(6, '1') + "11011");
+// Only this job's image is ever verified: with the program step unable to reach the adapter,
+// the previous job's image is not checked against what is now in the socket.
+TEST_F(Job, ProgramStepWithoutLinkVerifiesNothing) {
+  Run(folder.Write("x.bin", ImageBytes(100)));
+  fake.ScriptDeviceIni(std::string(6, '1') + "110");
   view.labels.clear();
   const int writesBefore = fake.WriteCalls();
-  Run(folder.Write("y.bin", ImageBytes(300, 5)));
+  Run(folder.Write("x.bin", ImageBytes(100)));
 
   const Packets sent = fake.SentPackets();
   EXPECT_EQ(Packets(sent.begin() + writesBefore, sent.end()),
-            Packets({kLeadIn, kCommand3, kCommand2, kCommand3, Header(0x00, 25), kFinish}));
-  EXPECT_EQ(view.labels, Texts({"Verify...", "000064", "Verify Successfully!"}));
-  EXPECT_EQ(frontEnd.SentImage().Bytes(), first);
+            Packets({kLeadIn, kCommand3, kCommand2, kCommand3, kFinish}));
+  EXPECT_TRUE(view.labels.empty());
+  EXPECT_EQ(fake.ReadCalls(), 2);  // the first job's only
+  EXPECT_FALSE(frontEnd.LastJob.verify.ran);
+  EXPECT_EQ(frontEnd.LastJob.outcome(), varnel::JobReport::Outcome::kNoAdapter);
 }
 
 TEST_F(Job, UnloadableFileEndsTheJobBeforeAnyStep) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct FakeAdapter {
   std::vector<WriteRecord> writes;
   std::vector<int> readLengths;
   std::string deviceIniScript, writeScript, readScript;
-  long long corruptAddress = -1;
+  std::set<long long> corruptAddresses;
 
   std::vector<unsigned char> memory;
   uint64_t programAddress = 0;
@@ -41,7 +42,7 @@ struct FakeAdapter {
 
   unsigned char Load(uint64_t address) const {
     const unsigned char byte = address < memory.size() ? memory[address] : 0xFF;
-    return static_cast<long long>(address) == corruptAddress ? byte ^ 0xFF : byte;
+    return corruptAddresses.count(static_cast<long long>(address)) != 0 ? byte ^ 0xFF : byte;
   }
 
   void TakePacket(const unsigned char* packet) {
@@ -96,7 +97,13 @@ struct LoadTimeScript {
     adapter.writeScript = EnvironmentText("FAKE_QUORLINK_WRITES");
     adapter.readScript = EnvironmentText("FAKE_QUORLINK_READS");
     const std::string corrupt = EnvironmentText("FAKE_QUORLINK_CORRUPT");
-    if (!corrupt.empty()) adapter.corruptAddress = std::strtoll(corrupt.c_str(), nullptr, 0);
+    for (const char* next = corrupt.c_str(); *next != '\0';) {
+      char* end = nullptr;
+      const long long address = std::strtoll(next, &end, 0);
+      if (end == next) break;
+      adapter.corruptAddresses.insert(address);
+      next = *end == ',' ? end + 1 : end;
+    }
   }
 } loadTimeScript;
 
@@ -158,7 +165,11 @@ void FakeLinkScriptReads(const char* script) {
   Adapter().readScript = script;
 }
 void FakeLinkCorruptReadBack(long long address) {
-  Adapter().corruptAddress = address;
+  if (address < 0) {
+    Adapter().corruptAddresses.clear();
+  } else {
+    Adapter().corruptAddresses.insert(address);
+  }
 }
 
 int FakeLinkDeviceIniCalls(void) {

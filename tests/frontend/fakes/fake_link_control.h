@@ -33,7 +33,8 @@ void FakeLinkScriptWrites(const char* script);
 void FakeLinkScriptReads(const char* script);
 
 // Every read-back of the byte at this address of the target memory comes back inverted
-// (XOR 0xFF); a negative address turns it off. Environment at load: FAKE_QUORLINK_CORRUPT.
+// (XOR 0xFF); each call adds an address, a negative one turns them all off. Environment at load:
+// FAKE_QUORLINK_CORRUPT, a comma-separated list of addresses.
 void FakeLinkCorruptReadBack(long long address);
 
 int FakeLinkDeviceIniCalls(void);

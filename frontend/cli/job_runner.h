@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "byte_stream.h"
+#include "console_view.h"
+#include "front_end.h"
+#include "job_outcome.h"
+#include "job_report.h"
+
+// The pieces of one varnel-cli job, kept apart so that a run of many jobs can load its image once
+// and reuse each piece: load the image, run the job on it, print what it came to.
+namespace varnel::cli {
+
+// The console view whose message pump also hands a pending SIGINT/SIGTERM to the job, so that
+// the job stops at its next packet.
+class StoppableConsoleView : public ConsoleView {
+ public:
+  StoppableConsoleView(FrontEnd& frontEnd, std::FILE* statusOut, std::FILE* progressTerminal)
+      : ConsoleView(statusOut, progressTerminal), frontEnd_(frontEnd) {}
+  void PumpMessages() override;
+
+ private:
+  FrontEnd& frontEnd_;
+};
+
+// Loads the image file; on failure prints "varnel-cli: <reason>" on errorOut and gives nothing.
+std::optional<ByteStream> LoadImageForJob(const std::string& fileName, std::FILE* errorOut);
+
+// What one job on an image came to: the record, or, when an error ended the job early (an error
+// raised by the link library or the gauge), the exit status and the line already printed.
+struct JobRun {
+  JobReport report;
+  std::optional<ExitStatus> endedEarly;
+};
+
+// Runs the job on a loaded image (positioned at its start; it is left there for the next job).
+// The progress bar is off the terminal when it returns.
+JobRun RunJobOnLoadedImage(FrontEnd& frontEnd, StoppableConsoleView& view, ByteStream& image,
+                           std::FILE* errorOut);
+
+// Prints the detail lines on out and the problem lines ("varnel-cli: ...") on errorOut, and
+// gives the exit status.
+ExitStatus PrintOutcome(const JobRun& run, const std::string& linkLibraryFile, std::FILE* out,
+                        std::FILE* errorOut);
+
+}  // namespace varnel::cli

@@ -1,0 +1,25 @@
+#pragma once
+
+// What both programs do at the start of main so that nothing they print ends up where it does
+// not belong, and a stop request ends a job cleanly. One file per platform implements it:
+// process_hygiene_posix.cpp and process_hygiene_windows.cpp.
+namespace varnel::process {
+
+// Opens the null device onto each of the standard descriptors 0-2 that is closed, so that no file
+// or device the program opens later (an adapter node) can take that number and receive the
+// program's text. Call it first thing in main, before anything opens a file.
+void KeepStandardDescriptorsOpen();
+
+// A reader that goes away (a closed pipe) makes writes fail instead of ending the process, so a
+// job is never cut short by its output.
+void IgnoreBrokenPipes();
+
+// SIGINT and SIGTERM (Ctrl-C and Ctrl-Break on a Windows console) no longer end the process at
+// once: they are noted, and the job's message pump asks PendingStopSignal. A second one while the
+// first is pending ends the process as the signal would.
+void CatchStopSignals();
+
+// The signal that asked the job to stop (SIGINT or SIGTERM), or 0.
+int PendingStopSignal();
+
+}  // namespace varnel::process
