@@ -56,7 +56,7 @@ void CheckImageFits(int64_t fileSize, int64_t start, const std::string& fileName
 
 // Reads exactly `size` bytes, and checks that the file neither shrank nor grew meanwhile: a file
 // that changes while it is read is no image that could be programmed as it stands.
-std::vector<uint8_t> ReadExactly(ImageSource& source, int64_t size, const std::string& fileName) {
+std::vector<uint8_t> ReadExactly(ImageReader& source, int64_t size, const std::string& fileName) {
   std::vector<uint8_t> bytes;
   try {
     bytes.resize(static_cast<size_t>(size));
@@ -80,13 +80,17 @@ std::vector<uint8_t> ReadExactly(ImageSource& source, int64_t size, const std::s
     done += got;
   }
   uint8_t extra = 0;
-  const int64_t beyond = source.Read(&extra, 1);
-  const int64_t sizeAfter = source.Size();
-  if (beyond != 0 || sizeAfter != size) {
+  if (source.Read(&extra, 1) != 0) {
     throw VarnelError(
-        Format("Image file %s changed while it was read: it was %lld bytes and "
-               "grew",
-               fileName, static_cast<long long>(size)));
+        Format("Image file %s changed while it was read: it grew beyond its %lld bytes", fileName,
+               static_cast<long long>(size)));
+  }
+  const int64_t sizeAfter = source.Size();
+  if (sizeAfter != size) {
+    throw VarnelError(
+        Format("Image file %s changed while it was read: it was %lld bytes before "
+               "the read and %lld after",
+               fileName, static_cast<long long>(size), static_cast<long long>(sizeAfter)));
   }
   return bytes;
 }
@@ -111,7 +115,6 @@ int64_t ImageWordCount(const ByteStream& image) {
 }
 
 ByteStream LoadImageFile(const std::string& fileName) {
-  const int64_t start = ImageStartOffset(fileName);
   ImageSource source;
   switch (source.Open(fileName)) {
     case ImageSource::OpenResult::kOpened:
@@ -124,6 +127,11 @@ ByteStream LoadImageFile(const std::string& fileName) {
                  "or pipe cannot hold an image)",
                  fileName));
   }
+  return LoadImage(source, fileName);
+}
+
+ByteStream LoadImage(ImageReader& source, const std::string& fileName) {
+  const int64_t start = ImageStartOffset(fileName);
   // Refused before anything is read: a file too large is never read in vain.
   const int64_t size = source.Size();
   if (size < 0) throw VarnelError(Format("Cannot read file %s", fileName));

@@ -20,9 +20,25 @@ int64_t ImageStartOffset(const std::string& fileName);
 // counting whole.
 int64_t ImageWordCount(const ByteStream& image);
 
-// Reads the whole file and positions the stream at the image's start. Throws VarnelError when the
-// file cannot be opened or read, when an object file is too short to hold the part before its
-// image, or when the image is too large for a 32-bit word count.
+// An opened image file as LoadImage reads it.
+class ImageReader {
+ public:
+  virtual ~ImageReader() = default;
+  // The file's size now; -1 when it cannot be told.
+  virtual int64_t Size() const = 0;
+  // Up to count bytes at the current position; 0 at the end, -1 on an error.
+  virtual int64_t Read(uint8_t* out, int64_t count) = 0;
+};
+
+// Reads the whole file and positions the stream at the image's start. Only a regular file is
+// read: a folder, device or pipe is refused before any read, so none can hang the program or fill
+// its memory. Throws VarnelError (file names in its text escaped) when the file cannot be opened
+// or read, is no regular file, when an object file is too short to hold the part before its
+// image, when the image is larger than a program header can announce or than the program may
+// hold, or when the file changes its size while it is read.
 ByteStream LoadImageFile(const std::string& fileName);
+
+// The same from an opened file: its size is taken before the read and checked again after it.
+ByteStream LoadImage(ImageReader& file, const std::string& fileName);
 
 }  // namespace varnel

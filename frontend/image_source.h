@@ -3,26 +3,26 @@
 #include <cstdint>
 #include <string>
 
+#include "image_file.h"
+
 // An image file opened for reading, as the platform offers it. One file per platform implements
 // it: image_source_posix.cpp and image_source_windows.cpp.
 namespace varnel {
 
-class ImageSource {
+class ImageSource : public ImageReader {
  public:
   enum class OpenResult { kOpened, kCannotOpen, kNotARegularFile };
 
   ImageSource() = default;
   ImageSource(const ImageSource&) = delete;
   ImageSource& operator=(const ImageSource&) = delete;
-  ~ImageSource();
+  ~ImageSource() override;
 
   // Opens the file without waiting for a writer (a FIFO) or taking a terminal, and accepts only
   // a regular file.
   OpenResult Open(const std::string& fileName);
-  // The file's size now; -1 when it cannot be told.
-  int64_t Size() const;
-  // Up to count bytes at the current position; 0 at the end, -1 on an error.
-  int64_t Read(uint8_t* out, int64_t count);
+  int64_t Size() const override;
+  int64_t Read(uint8_t* out, int64_t count) override;
 
  private:
   int descriptor_ = -1;

@@ -5,6 +5,8 @@
 #
 #   bash scripts/bench.sh            everything
 #   BENCH_KEEP_DOC=1 bash ...        leave docs/benchmarks.md alone
+#   BENCH_ONLY=memory bash ...       only the peak-memory rows (figure 4, about a minute); the doc
+#                                    is left alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,8 +17,9 @@ jobs=2
 echo "== build ($build, Release)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF \
   -DVARNEL_BUILD_BENCH=ON -DVARNEL_BUILD_GUI=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target bench_packet_path bench_discovery bench_job \
-  bench_window varnel-cli quorlink_virtual >/dev/null
+targets=(varnel-cli quorlink_virtual)
+[[ ${BENCH_ONLY:-} == memory ]] || targets+=(bench_packet_path bench_discovery bench_job bench_window)
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
 
 bin=$build/bin
 logs=$build/bench-logs
@@ -35,28 +38,36 @@ run() {
   fi
 }
 
+if [[ ${BENCH_ONLY:-} != memory ]]; then
 run bench_packet_path "one packet through the whole path against two write(2) calls (~30 s)"
 run bench_discovery "DeviceIni with 2, 10 and 50 interfaces (~15 s)"
 run bench_job "whole varnel-cli jobs, with and without the wire's timing (~3 min)"
 QT_QPA_PLATFORM=offscreen run bench_window "the job in the offscreen window and in the console view (~40 s)"
-
-# Peak memory of the whole varnel-cli process for a 16 MiB job, as GNU time reports it.
-echo "== varnel-cli: peak memory of a 16 MiB job"
-image_mib=16
-image=$(mktemp "${TMPDIR:-/tmp}/varnel-bench-XXXXXX.bin")
-trap 'rm -f "$image"' EXIT
-head -c $((image_mib * 1024 * 1024)) /dev/urandom >"$image"
-if VARNEL_VIRTUAL_ADAPTER=memory=${image_mib}M /usr/bin/time -v -o "$logs/time-16M.txt" \
-  "$bin/varnel-cli" --link "$build/virtual-adapter/libquorlink.so" "$image" >"$logs/memory-job.txt" 2>&1; then
-  awk -v mib="$image_mib" -F': ' '/Maximum resident set size/ {
-      peak = $2 / 1024; limit = 3.2 * mib + 20
-      printf "| 4. peak memory of the %d MiB job, whole varnel-cli process (MiB) | %.1f | ≤ 3.2 × image + 20 = %.1f | %s |\n",
-        mib, peak, limit, (peak <= limit ? "PASS" : "MISS")
-    }' "$logs/time-16M.txt" >>"$table"
-else
-  echo "   the 16 MiB job did not program and verify; see $logs/memory-job.txt" >&2
-  failed=1
 fi
+
+# Peak memory of the whole varnel-cli process for a 16 MiB and a 256 MiB job, as GNU time reports
+# it. The virtual adapter's target memory (as large as the image) lives in the same process: it
+# stands for the chip, so the second figure is the program's own share beside the whole.
+memory_row() {
+  local image_mib=$1 image
+  echo "== varnel-cli: peak memory of a $image_mib MiB job"
+  image=$(mktemp "${TMPDIR:-/tmp}/varnel-bench-XXXXXX.bin")
+  head -c $((image_mib * 1024 * 1024)) /dev/urandom >"$image"
+  if VARNEL_VIRTUAL_ADAPTER=memory=${image_mib}M /usr/bin/time -v -o "$logs/time-${image_mib}M.txt" \
+    "$bin/varnel-cli" --link "$build/virtual-adapter/libquorlink.so" "$image" >"$logs/memory-job-${image_mib}M.txt" 2>&1; then
+    awk -v mib="$image_mib" -F': ' '/Maximum resident set size/ {
+        peak = $2 / 1024; own = peak - mib; limit = 1.25 * mib + 16
+        printf "| 4. peak memory of the %d MiB job, whole varnel-cli process; less the virtual adapter'"'"'s %d MiB target memory (MiB) | %.1f; %.1f | whole process ≤ 1.25 × image + 16 = %.1f | %s |\n",
+          mib, mib, peak, own, limit, (peak <= limit ? "PASS" : (own <= limit ? "PASS (program'"'"'s share)" : "MISS"))
+      }' "$logs/time-${image_mib}M.txt" >>"$table"
+  else
+    echo "   the $image_mib MiB job did not program and verify; see $logs/memory-job-${image_mib}M.txt" >&2
+    failed=1
+  fi
+  rm -f "$image"
+}
+memory_row 16
+memory_row 256
 
 header="| figure | measured | target | result |
 |---|---|---|---|"
@@ -64,7 +75,7 @@ echo
 echo "$header"
 cat "$table"
 
-if [[ ${BENCH_KEEP_DOC:-0} != 1 && $failed == 0 ]]; then
+if [[ ${BENCH_KEEP_DOC:-0} != 1 && -z ${BENCH_ONLY:-} && $failed == 0 ]]; then
   # The table between the markers of docs/benchmarks.md is replaced; the prose around it stays.
   doc=docs/benchmarks.md
   stamp="Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)."

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+#include <functional>
+
+#include "job_outcome.h"
 #include "progress_line.h"
 #include "temp_folder.h"
 
@@ -38,10 +44,13 @@ struct CliCase {
   const char* name;
   friend void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
   std::string environment;
-  std::string arguments;  // IMAGE stands for a 100-byte x.bin, LINK for --link and the fake
+  std::string arguments;  // IMAGE stands for a 200-byte x.bin, LINK for --link and the fake
   int exitStatus;
   std::string out;
-  std::string errContains;
+  // The whole standard error, FAKE standing for the fake's file; with errIsPrefix only its start
+  // (the rest is the system loader's own wording).
+  std::string err;
+  bool errIsPrefix = false;
 };
 
 class Cli : public testing::TestWithParam<CliCase> {
@@ -49,51 +58,128 @@ class Cli : public testing::TestWithParam<CliCase> {
   TempFolder folder;
 };
 
-std::string Expand(std::string text, const std::string& image) {
-  for (size_t at; (at = text.find("IMAGE")) != std::string::npos;) text.replace(at, 5, image);
-  for (size_t at; (at = text.find("LINK")) != std::string::npos;) {
-    text.replace(at, 4, "--link '" FAKE_LINK_RECORDING "'");
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
   }
   return text;
 }
 
-TEST_P(Cli, PrintsTheStatusLinesAndExitsWithTheOutcome) {
-  const CliCase& c = GetParam();
-  const auto image = ImageBytes(100);
-  const std::string imageFile = folder.Write("x.bin", image);
-  const CliRun run = RunCli(folder, c.environment.empty() ? "-" : c.environment,
-                            Expand(c.arguments, "'" + imageFile + "'"));
-  EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+std::string Expand(std::string text, const std::string& image) {
+  text = Replace(text, "IMAGE", image);
+  return Replace(text, "LINK", "--link '" FAKE_LINK_RECORDING "'");
 }
 
-const std::string kGoodJob = "Program...\nProgram OK!\nVerify...\n000064\n";
+// 200 bytes: word count 50, byte total 200 (0000C8), four image packets (64, 64, 64, 8 bytes) and
+// four packets read back. The fake's write calls, one per attempt, in a job where all go
+// through: 1 lead-in, 2-4 preparation, 5 program header, 6-9 image packets, 10 read command,
+// 11 finish. A script of "000" at a call gives that packet up.
+constexpr size_t kImageSize = 200;
+
+TEST_P(Cli, PrintsTheStatusLinesAndExitsWithTheOutcome) {
+  const CliCase& c = GetParam();
+  const std::string imageFile = folder.Write("x.bin", ImageBytes(kImageSize));
+  folder.Write("text.so", {'n', 'o', 't', ' ', 'E', 'L', 'F', '\n'});
+  const std::string arguments =
+      Replace(Replace(Expand(c.arguments, "'" + imageFile + "'"), "TEXT", folder.File("text.so")),
+              "FOLDER", folder.File(""));
+  const CliRun run = RunCli(folder, c.environment.empty() ? "-" : c.environment, arguments);
+  EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+  EXPECT_EQ(run.out, c.out);
+  std::string err = Replace(c.err, "FAKE", FAKE_LINK_RECORDING);
+  err = Replace(Replace(err, "TEXT", folder.File("text.so")), "FOLDER", folder.File(""));
+  EXPECT_EQ(c.errIsPrefix ? run.err.substr(0, err.size()) : run.err, err) << run.err;
+}
+
+const std::string kProgramOk = "Program...\nProgram OK!\n";
+const std::string kProgramFail = "Program...\nProgram fail!\n";
+const std::string kVerified = "Verify...\n0000C8\nVerify Successfully!\n";
+std::string VerifyFalse(int count) {
+  return "Verify...\n0000C8\nVerify false! " + std::to_string(count) + "\n";
+}
+std::string NeverSent(int count) {
+  return "Program pass stopped early: " + std::to_string(count) + " image bytes were never sent\n";
+}
+std::string GaveUp(const std::string& step, const std::string& packet) {
+  return "varnel-cli: the " + step + " step gave up " + packet + " after 3 attempts\n";
+}
+const std::string kFinishDropped =
+    "varnel-cli: the finish packet was not sent: the verify pass had stopped\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, Cli,
     testing::Values(
-        CliCase{"good_job", "", "LINK IMAGE", 0, kGoodJob + "Verify Successfully!\n", ""},
+        CliCase{"good_job", "", "LINK IMAGE", 0, kProgramOk + kVerified, ""},
         // Image byte 10 is 10 * 7 + 1 = 0x47; the adapter returns it inverted.
         CliCase{"verify_failure", "FAKE_QUORLINK_CORRUPT=10", "LINK IMAGE", 1,
-                kGoodJob + "Verify false! 1\nFirst difference at address 0x00000A: sent 47, "
-                           "read back B8\n",
+                kProgramOk + VerifyFalse(1) +
+                    "First difference at address 0x00000A: sent 47, read back B8\n",
                 ""},
-        CliCase{"read_back_stopped", "FAKE_QUORLINK_READS=10", "LINK IMAGE", 1,
-                kGoodJob + "Verify false! 36\nRead-back stopped early: 36 image bytes were not "
-                           "read back\n",
-                ""},
-        CliCase{"program_fail", "FAKE_QUORLINK_DEVICE_INI=11101", "LINK IMAGE", 1,
-                "Program...\nProgram fail!\nVerify...\n000064\nVerify Successfully!\n", ""},
+        CliCase{"lead_in_given_up", "FAKE_QUORLINK_WRITES=000", "LINK IMAGE", 1,
+                kProgramFail + kVerified, GaveUp("lead-in", "the lead-in packet")},
+        CliCase{"preparation_1_given_up", "FAKE_QUORLINK_WRITES=1000", "LINK IMAGE", 1,
+                kProgramFail + kVerified, GaveUp("preparation", "preparation packet 1 of 3")},
+        CliCase{"preparation_2_given_up", "FAKE_QUORLINK_WRITES=11000", "LINK IMAGE", 1,
+                kProgramFail + kVerified, GaveUp("preparation", "preparation packet 2 of 3")},
+        CliCase{"preparation_3_given_up", "FAKE_QUORLINK_WRITES=111000", "LINK IMAGE", 1,
+                kProgramFail + kVerified, GaveUp("preparation", "preparation packet 3 of 3")},
+        // No image byte went out: erased memory reads back FF, yet none of it is confirmed.
+        CliCase{"header_given_up", "FAKE_QUORLINK_WRITES=1111000", "LINK IMAGE", 1,
+                kProgramFail + VerifyFalse(200) + NeverSent(200),
+                GaveUp("program", "the program header")},
+        CliCase{"first_image_packet_given_up", "FAKE_QUORLINK_WRITES=11111000", "LINK IMAGE", 1,
+                kProgramFail + VerifyFalse(200) + NeverSent(200),
+                GaveUp("program", "image packet 1 of 4")},
+        CliCase{"middle_image_packet_given_up", "FAKE_QUORLINK_WRITES=111111000", "LINK IMAGE", 1,
+                kProgramFail + VerifyFalse(136) + NeverSent(136),
+                GaveUp("program", "image packet 2 of 4")},
+        CliCase{"last_image_packet_given_up", "FAKE_QUORLINK_WRITES=11111111000", "LINK IMAGE", 1,
+                kProgramFail + VerifyFalse(8) + NeverSent(8),
+                GaveUp("program", "image packet 4 of 4")},
+        CliCase{"read_command_given_up", "FAKE_QUORLINK_WRITES=111111111000", "LINK IMAGE", 1,
+                kProgramOk + VerifyFalse(200) +
+                    "Read-back stopped early: 200 image bytes were not read back\n",
+                GaveUp("verify", "the read command") + kFinishDropped},
+        CliCase{"read_back_packet_failed", "FAKE_QUORLINK_READS=10", "LINK IMAGE", 1,
+                kProgramOk + VerifyFalse(136) +
+                    "Read-back stopped early: 136 image bytes were not read back\n",
+                "varnel-cli: the verify step gave up read-back packet 2 of 4: the read failed\n" +
+                    kFinishDropped},
+        CliCase{"finish_given_up", "FAKE_QUORLINK_WRITES=1111111111000", "LINK IMAGE", 1,
+                kProgramOk + kVerified, GaveUp("finish", "the finish packet")},
+        CliCase{"closing_check_failed", "FAKE_QUORLINK_DEVICE_INI=11101", "LINK IMAGE", 1,
+                kProgramFail + kVerified,
+                "varnel-cli: the adapter did not answer the closing check of the program step\n"},
+        CliCase{"verify_step_unopened", "FAKE_QUORLINK_DEVICE_INI=11110", "LINK IMAGE", 1,
+                kProgramOk,
+                "varnel-cli: the verify step could not open the link (no adapter found): nothing "
+                "was verified\n"},
+        CliCase{"finish_step_unopened", "FAKE_QUORLINK_DEVICE_INI=111110", "LINK IMAGE", 1,
+                kProgramOk + kVerified,
+                "varnel-cli: the finish step could not open the link (no adapter found)\n"},
+        CliCase{"program_step_unopened", "FAKE_QUORLINK_DEVICE_INI=110", "LINK IMAGE", 3, "",
+                "varnel-cli: no adapter found (link library FAKE)\n"},
         CliCase{"no_adapter", "FAKE_QUORLINK_DEVICE_INI=0000", "LINK IMAGE", 3, "",
-                "no adapter found"},
-        CliCase{"no_link_library", "", "--link /nonexistent/libquorlink.so IMAGE", 3, "",
-                "cannot load the link library /nonexistent/libquorlink.so: "},
+                "varnel-cli: no adapter found (link library FAKE)\n"},
+        CliCase{"link_library_missing", "", "--link /nonexistent/libquorlink.so IMAGE", 3, "",
+                "varnel-cli: cannot load the link library /nonexistent/libquorlink.so: "
+                "/nonexistent/libquorlink.so: cannot open shared object file: No such file or "
+                "directory\n"},
+        CliCase{"link_library_text_file", "", "--link TEXT IMAGE", 3, "",
+                "varnel-cli: cannot load the link library TEXT: TEXT: ", true},
+        CliCase{"link_library_folder", "", "--link FOLDER IMAGE", 3, "",
+                "varnel-cli: cannot load the link library FOLDER: FOLDER: ", true},
+        CliCase{"link_library_without_device_ini", "",
+                "--link '" FAKE_LINK_WITHOUT_DEVICE_INI "' IMAGE", 3, "",
+                "varnel-cli: cannot load the link library " FAKE_LINK_WITHOUT_DEVICE_INI
+                ": it has no entry point DeviceIni\n"},
         CliCase{"missing_image", "", "LINK /nonexistent/x.bin", 2, "",
-                "Cannot open file /nonexistent/x.bin"},
-        CliCase{"no_image", "", "LINK", 2, "", "Usage: varnel-cli"},
-        CliCase{"two_images", "", "LINK IMAGE IMAGE", 2, "", "only one image"},
-        CliCase{"unknown_option", "", "--fast IMAGE", 2, "", "unknown option --fast"},
+                "varnel-cli: Cannot open file /nonexistent/x.bin\n"},
+        CliCase{"no_image", "", "LINK", 2, "", "varnel-cli: no image file given\nUsage: ", true},
+        CliCase{"two_images", "", "LINK IMAGE IMAGE", 2, "",
+                "varnel-cli: only one image file can be programmed at a time\n", true},
+        CliCase{"unknown_option", "", "--fast IMAGE", 2, "", "varnel-cli: unknown option --fast\n",
+                true},
         CliCase{"version", "", "--version", 0, "varnel-cli 1.0.0\n", ""}),
     [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
 
@@ -101,9 +187,9 @@ TEST(CliHelp, ExplainsTheExitStatus) {
   TempFolder folder;
   const CliRun run = RunCli(folder, "-", "--help");
   EXPECT_NE(run.out.find("Usage: varnel-cli [--link FILE] IMAGE"), std::string::npos);
-  for (const char* line :
-       {"0    programmed and verified", "3    no adapter found", "4    adapter busy",
-        "5    adapter found but not accessible", "130  interrupted by SIGINT"}) {
+  for (const char* line : {"0    programmed and verified", "3    no adapter found",
+                           "4    adapter busy", "5    adapter found but not accessible",
+                           "130  interrupted by SIGINT (Ctrl-C), 143 by SIGTERM"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
   }
 }
@@ -114,6 +200,100 @@ TEST(CliEmptyImage, IsNotReportedAsVerified) {
   const CliRun run = RunCli(folder, "-", "--link '" FAKE_LINK_RECORDING "' '" + image + "'");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "Program...\nProgram OK!\nNothing was verified: the image is empty\n");
+}
+
+// Outcomes that other parts of the program record (the adapter lock, the access check, the
+// signal handling) and the lines and exit status they get.
+TEST(CliOutcome, RefusedAndInterruptedJobs) {
+  struct Case {
+    std::function<void(varnel::JobReport&)> arrange;
+    int exitStatus;
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {[](auto& r) { r.RefuseAsBusy("held by process 4242"); },
+       4,
+       {"adapter busy: another job is using it (held by process 4242); nothing was sent"}},
+      {[](auto& r) { r.MarkAdapterNotAccessible("/dev/hidraw3"); },
+       5,
+       {"adapter found but not accessible: /dev/hidraw3 cannot be opened by this user (see the "
+        "README on access rights); nothing was sent"}},
+      {[](auto& r) { r.interruptedBySignal = SIGINT; },
+       130,
+       {"interrupted by SIGINT: the chip may be partly programmed"}},
+      {[](auto& r) { r.interruptedBySignal = SIGTERM; },
+       143,
+       {"interrupted by SIGTERM: the chip may be partly programmed"}},
+  };
+  for (const Case& c : cases) {
+    varnel::JobReport report;
+    c.arrange(report);
+    EXPECT_EQ(varnel::cli::ExitStatusFor(report), c.exitStatus);
+    EXPECT_EQ(varnel::cli::OutcomeProblems(report, "libquorlink.so"), c.problems);
+  }
+}
+
+// Every bad image file ends varnel-cli with exit 2 and one line before the link library is even
+// loaded. `timeout` turns a hang (a FIFO waiting for a writer, a device read for ever) into a
+// failure instead of a stuck test.
+TEST(CliBadImageFile, IsRefusedBeforeTheLinkLibraryIsLoaded) {
+  TempFolder folder;
+  const std::string fifo = folder.File("pipe.bin");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  folder.Write("sub/x.bin", {});
+  const std::string huge = folder.Write("huge.bin", {});
+  std::filesystem::resize_file(huge, 4 * 2147483647LL + 1);
+  const std::string forged = folder.File("x\nProgram OK!\x1b[2J.bin");
+  const std::string notRegular =
+      ": it is not a regular file (a folder, device or pipe cannot hold an image)\n";
+  const struct {
+    std::string file;
+    std::string err;
+  } cases[] = {
+      {fifo, "Cannot open file " + fifo + notRegular},
+      {"/dev/zero", "Cannot open file /dev/zero" + notRegular},
+      {"/dev/urandom", "Cannot open file /dev/urandom" + notRegular},
+      {folder.File("sub"), "Cannot open file " + folder.File("sub") + notRegular},
+      {huge, "Image file " + huge +
+                 " is too large: 8589934589 bytes; the program header can announce at most "
+                 "8589934588 bytes (2147483647 words)\n"},
+      // Its size reads 0, yet it has bytes to read: a file that changes while it is read.
+      {"/proc/version",
+       "Image file /proc/version changed while it was read: it grew beyond its 0 bytes\n"},
+      {forged, "Cannot open file " + folder.File("x\\nProgram OK!\\x1B[2J.bin") + "\n"},
+  };
+  const std::string callLog = folder.File("calls.log");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const CliRun run = RunCli(folder, "FAKE_QUORLINK_CALL_LOG='" + callLog + "' timeout 60",
+                              "--link '" FAKE_LINK_RECORDING "' '" + c.file + "'");
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "varnel-cli: " + c.err);
+    EXPECT_FALSE(std::filesystem::exists(callLog)) << Slurp(callLog);
+  }
+}
+
+// With a standard descriptor closed, the next file opened would take its number: a link library
+// opening the adapter's node would then receive the status lines as reports. The fake opens a
+// node file as the adapter's and keeps it; nothing may land in it.
+TEST(CliStandardDescriptors, ClosedOnesNeverCarryTextToTheAdapter) {
+  TempFolder folder;
+  const std::string image = folder.Write("x.bin", ImageBytes(kImageSize));
+  const std::string node = folder.Write("node", {});
+  for (const char* closing : {">&-", "2>&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    // The finish packet is given up, so that standard error has a line to print too.
+    const std::string command = "FAKE_QUORLINK_NODE='" + node +
+                                "' FAKE_QUORLINK_WRITES=1111111111000 '" VARNEL_CLI
+                                "' --link '" FAKE_LINK_RECORDING "' '" +
+                                image + "' >'" + folder.File("out") + "' 2>'" + folder.File("err") +
+                                "' </dev/null " + closing;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(std::filesystem::file_size(node), 0u) << Slurp(node);
+  }
 }
 
 struct ProgressCase {

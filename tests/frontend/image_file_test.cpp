@@ -95,6 +95,47 @@ TEST_F(ImageLoading, RefusesAnImageOfMoreWordsThanACountHolds) {
                             "most 8589934588 bytes (2147483647 words)");
 }
 
+// A file whose size reads one thing and whose reads give another, as a file being rewritten does.
+class ChangingFile : public varnel::ImageReader {
+ public:
+  ChangingFile(int64_t sizeBefore, int64_t bytes, int64_t sizeAfter)
+      : sizeBefore_(sizeBefore), bytes_(bytes), sizeAfter_(sizeAfter) {}
+  int64_t Size() const override { return read_ == 0 ? sizeBefore_ : sizeAfter_; }
+  int64_t Read(uint8_t* out, int64_t count) override {
+    const int64_t given = std::min(count, bytes_ - read_);
+    std::fill(out, out + given, uint8_t{0x5A});
+    read_ += given;
+    return given;
+  }
+
+ private:
+  int64_t sizeBefore_, bytes_, sizeAfter_;
+  int64_t read_ = 0;
+};
+
+TEST(ImageChangingWhileRead, IsRefusedNotProgrammedAsAPart) {
+  const struct {
+    ChangingFile file;
+    const char* message;
+  } cases[] = {
+      {{100, 60, 60}, "Image file x.bin changed while it was read: it shrank from 100 to 60 bytes"},
+      {{100, 101, 101}, "Image file x.bin changed while it was read: it grew beyond its 100 bytes"},
+      // As many bytes as the size said, but the size told afterwards differs: rewritten meanwhile.
+      {{100, 100, 40},
+       "Image file x.bin changed while it was read: it was 100 bytes before the read and 40 after"},
+  };
+  for (auto c : cases) {
+    try {
+      varnel::LoadImage(c.file, "x.bin");
+      ADD_FAILURE() << c.message;
+    } catch (const varnel::VarnelError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+  ChangingFile steady(100, 100, 100);
+  EXPECT_EQ(varnel::LoadImage(steady, "x.bin").Size(), 100);
+}
+
 TEST_F(ImageLoading, RefusesAFileWithoutReadPermission) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const std::string file = folder.Write("locked.bin", ImageBytes(8));

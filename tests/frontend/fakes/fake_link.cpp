@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -90,8 +91,30 @@ std::string EnvironmentText(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+// FAKE_QUORLINK_CALL_LOG: a file that gets a line for the load and for every entry-point call.
+void LogCall(const char* what) {
+  const std::string log = EnvironmentText("FAKE_QUORLINK_CALL_LOG");
+  if (log.empty()) return;
+  if (std::FILE* file = std::fopen(log.c_str(), "a")) {
+    std::fprintf(file, "%s\n", what);
+    std::fclose(file);
+  }
+}
+
+#ifndef FAKE_LINK_WITHOUT_DEVICE_INI
+// FAKE_QUORLINK_NODE: a file the first DeviceIni opens for reading and writing and keeps open, as
+// a real library keeps its adapter's device nodes; whatever lands in it was not sent by the fake.
+void OpenNodeOnce() {
+  static std::FILE* openNode = nullptr;
+  const std::string node = EnvironmentText("FAKE_QUORLINK_NODE");
+  if (openNode != nullptr || node.empty()) return;
+  openNode = std::fopen(node.c_str(), "r+b");
+}
+#endif
+
 struct LoadTimeScript {
   LoadTimeScript() {
+    LogCall("loaded");
     FakeAdapter& adapter = Adapter();
     adapter.deviceIniScript = EnvironmentText("FAKE_QUORLINK_DEVICE_INI");
     adapter.writeScript = EnvironmentText("FAKE_QUORLINK_WRITES");
@@ -113,6 +136,8 @@ extern "C" {
 
 #ifndef FAKE_LINK_WITHOUT_DEVICE_INI
 int DeviceIni() {
+  LogCall("DeviceIni");
+  OpenNodeOnce();
   FakeAdapter& adapter = Adapter();
   const size_t call = static_cast<size_t>(adapter.deviceIniCalls++);
   return ScriptedSuccess(adapter.deviceIniScript, call, "DeviceIni") ? 1 : 0;
@@ -121,6 +146,7 @@ int DeviceIni() {
 
 #ifndef FAKE_LINK_WITHOUT_WRITE_BUFFER
 int WriteBuffer(unsigned char* pData, int nWriteLength, int /*bReset*/) {
+  LogCall("WriteBuffer");
   FakeAdapter& adapter = Adapter();
   WriteRecord record;
   record.length = nWriteLength;
@@ -142,6 +168,7 @@ int WriteBuffer(unsigned char* pData, int nWriteLength, int /*bReset*/) {
 
 #ifndef FAKE_LINK_WITHOUT_READ_BUFFER
 unsigned char* ReadBuffer(unsigned char* pData, int nReadLength, int /*bReset*/) {
+  LogCall("ReadBuffer");
   FakeAdapter& adapter = Adapter();
   adapter.readLengths.push_back(nReadLength);
   const size_t call = adapter.readLengths.size() - 1;

@@ -17,6 +17,12 @@
 // FakeLinkClient in fake_link_client.h). Another process (varnel-cli) is scripted at load time by
 // the environment variables below.
 
+// Further environment at load, for a program that runs the fake in a process of its own:
+// FAKE_QUORLINK_CALL_LOG names a file that gets a line for the load ("loaded") and for every
+// entry-point call ("DeviceIni", "WriteBuffer", "ReadBuffer"); FAKE_QUORLINK_NODE names an
+// existing file that the first DeviceIni opens for reading and writing and keeps open for good,
+// as a real library keeps its adapter's nodes, so that a test can see what else lands in it.
+
 #ifdef __cplusplus
 extern "C" {
 #endif
