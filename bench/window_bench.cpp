@@ -59,8 +59,7 @@ void FreshAdapter(std::size_t imageBytes, std::int64_t microsecondsPerReport) {
 
 // The job went through whole, and the wire carried the reports the job benchmarks count.
 std::optional<std::string> JobFault(const varnel::JobReport& report, std::size_t imageBytes) {
-  if (report.program != varnel::JobReport::ProgramResult::kOk || !report.verify.ran ||
-      report.verify.mismatchCount != 0) {
+  if (report.outcome() != varnel::JobReport::Outcome::kSuccess) {
     return "the job did not program and verify";
   }
   const sim::AdapterEmulator& adapter = sim::SharedVirtualBus().Adapter();

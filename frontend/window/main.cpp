@@ -5,10 +5,13 @@
 #include "Unit1.h"
 #include "link_loader.h"
 #include "message_box_error_display.h"
+#include "process_hygiene.h"
 
 // varnel takes no command line: Qt is handed the program name alone, so no option given to the
 // program can reach the toolkit either.
 int main(int, char** argv) {
+  varnel::process::KeepStandardDescriptorsOpen();
+  varnel::process::IgnoreBrokenPipes();
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};
   varnel::link_loader::SecureLibrarySearchPath();

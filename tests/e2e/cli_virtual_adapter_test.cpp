@@ -1,10 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 #include "temp_folder.h"
 
@@ -78,6 +86,84 @@ TEST(CliWithVirtualAdapter, BadSetupIsReportedAndNoAdapterIsFound) {
   EXPECT_EQ(run.exitStatus, 3);
   EXPECT_NE(run.output.find("VARNEL_VIRTUAL_ADAPTER: unknown key 'frobnicate'"), std::string::npos)
       << run.output;
+}
+
+std::string Slurp(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A reader that goes away after the first line must not cut the job short: the job goes on to
+// the end and exits with its own result.
+TEST(CliWithVirtualAdapter, ClosedPipeDoesNotEndTheJob) {
+  TempFolder folder;
+  const std::vector<uint8_t> image = ImageBytes(64 * 1024, 7);
+  const std::string file = folder.Write("image.bin", image);
+  const std::string dump = folder.File("memory.bin");
+  const std::string status = folder.File("status");
+  const std::string command = "( VARNEL_VIRTUAL_ADAPTER='delay-us=100,memory-dump=" + dump +
+                              "' '" VARNEL_CLI "' --link '" VIRTUAL_QUORLINK "' '" + file +
+                              "' 2>/dev/null; echo $? >'" + status + "' ) | head -n1 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Slurp(status), "0\n");
+  const std::string memory = Slurp(dump);
+  EXPECT_TRUE(Holds(std::vector<uint8_t>(memory.begin(), memory.end()), image));
+}
+
+// SIGINT and SIGTERM stop the job at its next packet, with a line that the chip may be partly
+// programmed and the exit status of the signal; the time-out only catches a job that never stops.
+TEST(CliWithVirtualAdapter, StopSignalEndsTheJobWithItsExitStatus) {
+  TempFolder folder;
+  const std::string file = folder.Write("image.bin", ImageBytes(64 * 1024, 7));
+  for (const auto& [signal, name, exitStatus] :
+       {std::tuple{SIGINT, "SIGINT", 130}, std::tuple{SIGTERM, "SIGTERM", 143}}) {
+    SCOPED_TRACE(name);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, folder.File("err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = VARNEL_CLI, link = "--link", library = VIRTUAL_QUORLINK, image = file;
+    char* argv[] = {program.data(), link.data(), library.data(), image.data(), nullptr};
+    std::string setup = "VARNEL_VIRTUAL_ADAPTER=delay-us=1000";
+    char* envp[] = {setup.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+
+    // Once the program pass has begun, the chip is being written.
+    std::string printed;
+    char buffer[256];
+    for (ssize_t n; printed.find("Program...\n") == std::string::npos &&
+                    (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+      printed.append(buffer, static_cast<size_t>(n));
+    }
+    kill(child, signal);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "varnel-cli did not stop";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+      printed.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), exitStatus);
+    EXPECT_EQ(Slurp(folder.File("err")), std::string("varnel-cli: interrupted by ") + name +
+                                             ": the chip may be partly programmed\n");
+    EXPECT_EQ(printed.find("Program OK!"), std::string::npos) << printed;
+  }
 }
 
 }  // namespace
