@@ -150,6 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"closing_check_failed", "FAKE_QUORLINK_DEVICE_INI=11101", "LINK IMAGE", 1,
                 kProgramFail + kVerified,
                 "varnel-cli: the adapter did not answer the closing check of the program step\n"},
+        CliCase{"lead_in_step_unopened", "FAKE_QUORLINK_DEVICE_INI=0", "LINK IMAGE", 1,
+                kProgramFail + kVerified,
+                "varnel-cli: the lead-in step could not open the link (no adapter found)\n"},
         CliCase{"verify_step_unopened", "FAKE_QUORLINK_DEVICE_INI=11110", "LINK IMAGE", 1,
                 kProgramOk,
                 "varnel-cli: the verify step could not open the link (no adapter found): nothing "
