@@ -53,8 +53,10 @@ struct PacketPlace {
 //   kSuccess                every packet of all five steps went through, the closing check
 //                           passed and the verify pass confirmed the whole image
 //
-// The checks that run before the steps (the adapter lock, the access diagnosis) set their
-// outcome through RefuseAsBusy / MarkAdapterNotAccessible; a refused job runs no step.
+// A check that runs before the steps (an adapter lock, an access diagnosis) belongs in
+// RunJobOnImage after it has started LastJob afresh: it records its finding with RefuseAsBusy or
+// MarkAdapterNotAccessible and, when the job cannot go on, runs no step, so nothing is sent.
+// MarkAdapterNotAccessible may also be called by a step whose link could not be opened.
 struct JobReport {
   enum class Outcome {
     kSuccess,
