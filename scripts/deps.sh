@@ -7,7 +7,7 @@ profile=${1:-test}
 
 run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxcb1-dev
   fonts-urw-base35 fonts-dejavu-core
 )
 test_packages=(

@@ -18,6 +18,7 @@ class FakeLinkModule {
   FakeLinkModule(const FakeLinkModule&) = delete;
   FakeLinkModule& operator=(const FakeLinkModule&) = delete;
 
+  void Reset() { Call<void (*)()>("FakeLinkReset")(); }
   void ScriptDeviceIni(const char* script) { Script("FakeLinkScriptDeviceIni", script); }
   void ScriptWrites(const char* script) { Script("FakeLinkScriptWrites", script); }
   void ScriptReads(const char* script) { Script("FakeLinkScriptReads", script); }

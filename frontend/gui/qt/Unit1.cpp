@@ -3,19 +3,19 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QMetaObject>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
-#include <exception>
+#include <algorithm>
 
-#include "job.h"
 #include "message_box_error_display.h"
 #include "qt_file_open_dialog.h"
 #include "window_fonts.h"
+#ifdef VARNEL_X11_CLOSE_REQUEST
+#include "x11_close_request.h"
+#endif
 
 namespace varnel {
 
@@ -25,15 +25,10 @@ namespace {
 
 const QColor kSkyBlue(166, 202, 240);
 const QColor kBlue(0, 0, 255);
+const QColor kGrey(128, 128, 128);
 const QColor kSilver(192, 192, 192);
 const QColor kWhite(255, 255, 255);
 constexpr double kDesignDpi = 120.0;
-
-std::string FolderOf(const std::string& file_name) {
-  if (file_name.empty()) return {};
-  const QString name = QFile::decodeName(file_name.c_str());
-  return QFile::encodeName(QFileInfo(name).absolutePath()).toStdString();
-}
 
 }  // namespace
 
@@ -46,10 +41,15 @@ TRCom::TRCom(std::unique_ptr<FrontEnd> front_end, std::unique_ptr<FileOpenDialog
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      front_end_(std::move(front_end)),
+      controller_(*this, std::move(front_end)),
       OpenDialog1(std::move(open_dialog)),
       error_display_(std::move(error_display)) {
   BuildWindow();
+  QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+TRCom::~TRCom() {
+  QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 int TRCom::Scaled(int pixels_at_120_dpi) const {
@@ -73,11 +73,15 @@ void TRCom::BuildWindow() {
   QFont button_font = CalligraphicFont(Scaled(25));
   button_font.setBold(true);
   BitBtn2->setFont(button_font);
+  // Blue while it can be pressed; greyed like any disabled caption while a click runs.
   QPalette button_palette = BitBtn2->palette();
-  button_palette.setColor(QPalette::ButtonText, kBlue);
+  button_palette.setColor(QPalette::Active, QPalette::ButtonText, kBlue);
+  button_palette.setColor(QPalette::Inactive, QPalette::ButtonText, kBlue);
+  button_palette.setColor(QPalette::Disabled, QPalette::ButtonText, kGrey);
   BitBtn2->setPalette(button_palette);
   BitBtn2->setFocusPolicy(Qt::StrongFocus);
-  connect(BitBtn2, &QPushButton::clicked, this, &TRCom::BitBtn2Click);
+  BitBtn2->installEventFilter(this);
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { controller_.BitBtn2Click(); });
 
   CG = new GaugeWidget(this);
   CG->setGeometry(Scaled(4), Scaled(112), Scaled(464), Scaled(23));
@@ -101,9 +105,9 @@ void TRCom::BuildWindow() {
 }
 
 void TRCom::CentreOnScreen() {
-  // At the first show the frame's size is known; move() places the frame.
   const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
                                             frameGeometry().size(), screen()->availableGeometry());
+  // move() places the frame's top-left corner.
   move(centred.topLeft());
 }
 
@@ -117,20 +121,31 @@ void TRCom::SetGaugeProgress(int32_t value) {
 
 void TRCom::SetLabelText(const std::string& text) {
   ShowLabel->setText(QString::fromLocal8Bit(text));
-  // The label sizes itself to its text; its height stays the designed one.
-  ShowLabel->resize(ShowLabel->sizeHint().width(), Scaled(16));
+  // The label sizes itself to its text. Its designed height fits the designed face; a stand-in
+  // face may need more, and its descenders must not be cut off.
+  const int height = std::max(Scaled(16), ShowLabel->fontMetrics().height());
+  ShowLabel->resize(ShowLabel->sizeHint().width(), height);
 }
 
 void TRCom::PumpMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void TRCom::FormShow() {
-  front_end_->CreateStreams();
+void TRCom::EnableButton(bool enabled) {
+  BitBtn2->setEnabled(enabled);
+  if (enabled) BitBtn2->setFocus();
 }
 
-void TRCom::FormClose() {
-  front_end_->DestroyStreams();
+std::optional<std::string> TRCom::AskForFile(const OpenDialogPreset& preset) {
+  return OpenDialog1->Execute(this, preset);
+}
+
+void TRCom::ShowError(const std::string& text) {
+  error_display_->Show(text);
+}
+
+void TRCom::Close() {
+  close();
 }
 
 void TRCom::showEvent(QShowEvent* event) {
@@ -138,56 +153,47 @@ void TRCom::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   CentreOnScreen();
-  try {
-    FormShow();
-  } catch (const std::exception& error) {
-    // Without its streams the window cannot run a job: this is a failed start.
-    ShowError(error.what());
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-  }
+  controller_.FormShow();
+}
+
+void TRCom::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (centred_by_frame_ || !shown_ || frameGeometry().size() == size()) return;
+  centred_by_frame_ = true;
+  CentreOnScreen();
 }
 
 void TRCom::closeEvent(QCloseEvent* event) {
-  if (handling_click_) {
-    close_deferred_ = true;
+  if (controller_.CloseRequested()) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  FormClose();
-  event->accept();
 }
 
-void TRCom::BitBtn2Click() {
-  BitBtn2->setEnabled(false);
-  handling_click_ = true;
-  std::string failure;
-  bool failed = false;
-  try {
-    ChooseFileAndRunJob();
-  } catch (const std::exception& error) {
-    failed = true;
-    failure = error.what();
+bool TRCom::eventFilter(QObject* watched, QEvent* event) {
+  // Enter presses the focused button, as Windows users expect; Qt's push buttons take Space only.
+  if (watched == BitBtn2 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && BitBtn2->isEnabled()) {
+      BitBtn2->click();
+      return true;
+    }
   }
-  BitBtn2->setEnabled(true);
-  if (failed) ShowError(failure);
-  handling_click_ = false;
-  if (close_deferred_) close();
+  return QWidget::eventFilter(watched, event);
 }
 
-void TRCom::ChooseFileAndRunJob() {
-  OpenDialogPreset preset;
-  preset.file_name = last_file_name_;
-  preset.initial_folder = FolderOf(last_file_name_);
-  preset.filters = {{"Bin File(*.bin)", "*.bin"}, {"All Files(*.*)", "*.*"}};
-  preset.selected_filter = 0;
-  const std::optional<std::string> chosen = OpenDialog1->Execute(this, preset);
-  if (!chosen) return;
-  last_file_name_ = *chosen;
-  RunJob(*front_end_, *this, last_file_name_);
-}
-
-void TRCom::ShowError(const std::string& message) {
-  error_display_->Show(message);
+bool TRCom::nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) {
+#ifdef VARNEL_X11_CLOSE_REQUEST
+  if (controller_.ClickRunning() && IsX11CloseRequest(event_type, message, winId())) {
+    controller_.CloseRequested();
+    return true;
+  }
+#else
+  (void)event_type;
+  (void)message;
+#endif
+  return false;
 }
 
 }  // namespace varnel

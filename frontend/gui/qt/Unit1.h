@@ -1,43 +1,46 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "error_display.h"
 #include "file_open_dialog.h"
 #include "front_end.h"
 #include "gauge_widget.h"
-#include "job_view.h"
+#include "window_controller.h"
+#include "window_shell.h"
 
 namespace varnel {
 
-// The program's one window: the "Program" button that starts a job, the open dialog that picks
-// the image, and the gauge and label through which the job reports. It owns the front end's shared
-// state and so the lifetime of PacketStream and SentImage.
-class TRCom : public QWidget, public JobView {
+// The program's one window in Qt: the "Program" button, the open dialog, the gauge and the label.
+// It draws and forwards events; what a click, a show or a close does is the WindowController's.
+class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFilter {
  public:
   // The program's window: real dialog, message-box error display, the default link library.
   TRCom();
   // Any of the three may be a stand-in (tests script the user and capture the error display).
   TRCom(std::unique_ptr<FrontEnd> front_end, std::unique_ptr<FileOpenDialog> open_dialog,
         std::unique_ptr<ErrorDisplay> error_display);
+  ~TRCom() override;
 
-  FrontEnd& Front() { return *front_end_; }
-  const std::string& LastFileName() const { return last_file_name_; }
+  FrontEnd& Front() { return controller_.Front(); }
+  const std::string& LastFileName() const { return controller_.LastFileName(); }
 
   // JobView: how the job reaches CG, ShowLabel and the message pump.
   void SetGaugeMaxValue(int32_t value) override;
   void SetGaugeProgress(int32_t value) override;
   void SetLabelText(const std::string& text) override;
   void PumpMessages() override;
-
-  // Event handlers.
-  void FormShow();
-  void FormClose();
-  void BitBtn2Click();
+  // WindowShell: what the controller asks of the window.
+  void EnableButton(bool enabled) override;
+  std::optional<std::string> AskForFile(const OpenDialogPreset& preset) override;
+  void ShowError(const std::string& text) override;
+  void Close() override;
 
   // Components, under their designer names.
   QPushButton* BitBtn2;
@@ -46,26 +49,25 @@ class TRCom : public QWidget, public JobView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr* result) override;
   int Scaled(int pixels_at_120_dpi) const;
   void BuildWindow();
   void CentreOnScreen();
-  void ChooseFileAndRunJob();
-  void ShowError(const std::string& message);
 
-  std::unique_ptr<FrontEnd> front_end_;
+  WindowController controller_;
   std::unique_ptr<FileOpenDialog> OpenDialog1;
   std::unique_ptr<ErrorDisplay> error_display_;
   // The layout is given for 120 dpi; this is the factor for the screen the window shows on.
   double scale_factor_ = 1.0;
-  std::string last_file_name_;
   bool shown_ = false;
-  // True from the click until the job and its error display are over: a close request met in
-  // between is remembered and carried out afterwards, so the streams outlive the job.
-  bool handling_click_ = false;
-  bool close_deferred_ = false;
+  // A window manager adds the frame after the first show; the window is centred again by its
+  // frame once that is known.
+  bool centred_by_frame_ = false;
 };
 
 // The program's one window, set by main while the window exists.

@@ -9,12 +9,8 @@ namespace varnel {
 class ErrorDisplay {
  public:
   virtual ~ErrorDisplay() = default;
-  // Takes the error's message as raised; the display adds the closing point itself.
-  virtual void Show(const std::string& message) = 0;
+  // Shows the text as given (ErrorDisplayText has made it from the error's message).
+  virtual void Show(const std::string& text) = 0;
 };
-
-// The text the display shows: the message, with "." appended when it is not empty and its last
-// character sorts after "." (so a message ending in "!" or "." is left alone).
-std::string ErrorDisplayText(const std::string& message);
 
 }  // namespace varnel

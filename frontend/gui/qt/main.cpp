@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "Unit1.h"
+#include "error_text.h"
 #include "link_loader.h"
 #include "message_box_error_display.h"
 #include "process_hygiene.h"
@@ -15,6 +16,11 @@ int main(int, char** argv) {
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};
   varnel::link_loader::SecureLibrarySearchPath();
+  // The layout is given in whole pixels at 120 dpi. A fractional scale factor (120 dpi is 1.25)
+  // would round every logical pixel and blow up bitmaps; rounded down, the remaining factor comes
+  // as the screen's logical dpi, by which the window scales its layout and fonts itself.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+      Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
   try {
     QApplication application(qt_argc, qt_argv);
     try {
@@ -25,7 +31,7 @@ int main(int, char** argv) {
       varnel::RCom = nullptr;
     } catch (const std::exception& error) {
       varnel::RCom = nullptr;
-      varnel::MessageBoxErrorDisplay().Show(error.what());
+      varnel::MessageBoxErrorDisplay().Show(varnel::ErrorDisplayText(error.what()));
     }
   } catch (const std::exception& error) {
     // Without an application object no box can be shown; the message goes to standard error.

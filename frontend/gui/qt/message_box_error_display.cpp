@@ -10,11 +10,10 @@ QString ApplicationTitle() {
   return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-void MessageBoxErrorDisplay::Show(const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
-                  QString::fromLocal8Bit(ErrorDisplayText(message)), QMessageBox::Ok,
-                  QApplication::activeWindow());
-  // The message may carry a file name; whatever it holds is shown as it is, never as markup.
+void MessageBoxErrorDisplay::Show(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), QString::fromLocal8Bit(text),
+                  QMessageBox::Ok, QApplication::activeWindow());
+  // The text may carry a file name; whatever it holds is shown as it is, never as markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

@@ -13,7 +13,7 @@ QString ApplicationTitle();
 // the active window.
 class MessageBoxErrorDisplay : public ErrorDisplay {
  public:
-  void Show(const std::string& message) override;
+  void Show(const std::string& text) override;
 };
 
 }  // namespace varnel

@@ -38,7 +38,7 @@ TEST_F(WindowTest, ButtonIsDisabledForTheWholeJobAndEnabledHoweverItEnds) {
   const Case cases[] = {
       {"cancelled", std::nullopt, "", 0, {}, ""},
       {"finished", image, image, 6, {}, "Verify Successfully!"},
-      {"error", missing, missing, 0, {"Cannot open file " + missing}, "Verify Successfully!"},
+      {"error", missing, missing, 0, {"Cannot open file " + missing + "."}, "Verify Successfully!"},
       {"cancelled after a job", std::nullopt, missing, 0, {}, "Verify Successfully!"},
   };
   for (const Case& c : cases) {

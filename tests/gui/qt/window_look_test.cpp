@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <algorithm>
 
 #include "window_fixture.h"
 #include "window_fonts.h"
@@ -105,7 +106,9 @@ TEST_F(WindowTest, LabelSizesToItsTextAndStaysOnTopOfTheGauge) {
   EXPECT_GE(short_width, window_->ShowLabel->fontMetrics().horizontalAdvance("Program..."));
   window_->SetLabelText("Verify Successfully!");
   EXPECT_GT(window_->ShowLabel->width(), short_width);
-  EXPECT_EQ(window_->ShowLabel->height(), At120Dpi(16));
+  // The designed height, or more where the face's descenders need it.
+  EXPECT_EQ(window_->ShowLabel->height(),
+            std::max(At120Dpi(16), window_->ShowLabel->fontMetrics().height()));
   EXPECT_TRUE(window_->CG->geometry().contains(window_->ShowLabel->geometry()));
   EXPECT_TRUE(LabelShowsWhite(*window_));
 

@@ -1,0 +1,98 @@
+#include "window_controller.h"
+
+#include <exception>
+#include <utility>
+
+#include "error_text.h"
+#include "job.h"
+
+namespace varnel {
+namespace {
+
+// The job's view of the window. Once the job has its file, what the previous job left is cleared,
+// so that no stale result stays on show beside a job that has begun.
+class FreshResultView : public JobView {
+ public:
+  explicit FreshResultView(WindowShell& shell) : shell_(shell) {}
+
+  void JobStarted() override {
+    shell_.SetLabelText("");
+    shell_.SetGaugeProgress(0);
+  }
+  void SetGaugeMaxValue(int32_t value) override { shell_.SetGaugeMaxValue(value); }
+  void SetGaugeProgress(int32_t value) override { shell_.SetGaugeProgress(value); }
+  void SetLabelText(const std::string& text) override { shell_.SetLabelText(text); }
+  void PumpMessages() override { shell_.PumpMessages(); }
+  void ShowMismatchCount(int64_t count) override { shell_.ShowMismatchCount(count); }
+
+ private:
+  WindowShell& shell_;
+};
+
+}  // namespace
+
+std::optional<std::string> WindowOutcomeText(const JobReport& job) {
+  // The program step found no adapter to open: whatever else ran, nothing was programmed.
+  if (job.program == JobReport::ProgramResult::kNotRun) return "No adapter found!";
+  return std::nullopt;
+}
+
+WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end)
+    : shell_(shell), front_end_(std::move(front_end)) {}
+
+void WindowController::FormShow() {
+  try {
+    front_end_->CreateStreams();
+  } catch (const std::exception& error) {
+    shell_.ShowError(ErrorDisplayText(error.what()));
+    shell_.Close();
+  }
+}
+
+void WindowController::FormClose() {
+  front_end_->DestroyStreams();
+}
+
+bool WindowController::CloseRequested() {
+  if (click_running_) {
+    close_deferred_ = true;
+    return false;
+  }
+  FormClose();
+  return true;
+}
+
+void WindowController::BitBtn2Click() {
+  // The button is disabled for the whole click; a toolkit that still delivers a press (a key
+  // queued before the disable) must not start a second job inside the first one's pump.
+  if (click_running_) return;
+  click_running_ = true;
+  shell_.EnableButton(false);
+  std::optional<std::string> failure;
+  try {
+    ChooseFileAndRunJob();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  shell_.EnableButton(true);
+  if (failure) shell_.ShowError(ErrorDisplayText(*failure));
+  click_running_ = false;
+  if (close_deferred_) {
+    close_deferred_ = false;
+    shell_.Close();
+  }
+}
+
+void WindowController::ChooseFileAndRunJob() {
+  const std::optional<std::string> chosen = shell_.AskForFile(OpenDialogPresetFor(LastFileName_));
+  if (!chosen) return;
+  LastFileName_ = *chosen;
+  FreshResultView view(shell_);
+  RunJob(*front_end_, view, LastFileName_);
+  if (const std::optional<std::string> outcome = WindowOutcomeText(front_end_->LastJob)) {
+    shell_.SetLabelText(*outcome);
+    shell_.SetGaugeProgress(0);
+  }
+}
+
+}  // namespace varnel

@@ -1,0 +1,270 @@
+// The window's behaviour, free of any toolkit: what a click, a close request and a show do, on a
+// recording shell and the recording fake link library. Runs natively and under wine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "error_text.h"
+#include "open_dialog_preset.h"
+#include "recording_shell.h"
+#include "window_controller.h"
+
+#ifdef _WIN32
+#include "fake_link_module.h"
+using FakeLink = FakeLinkModule;
+#else
+#include "fake_link_client.h"
+using FakeLink = FakeLinkClient;
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using varnel::WindowController;
+
+// A folder of its own for the test's image files.
+class ImageFolder {
+ public:
+  ImageFolder() {
+    path_ =
+        fs::temp_directory_path() / ("varnel-controller-" + std::to_string(std::random_device{}()));
+    fs::create_directories(path_);
+  }
+  ~ImageFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  std::string Write(const std::string& name, size_t bytes) const {
+    std::vector<char> data(bytes);
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>(i * 7 + 1);
+    std::ofstream(File(name), std::ios::binary).write(data.data(), std::ssize(data));
+    return File(name);
+  }
+
+ private:
+  fs::path path_;
+};
+
+class WindowControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell_.controller = &controller_;
+    controller_.FormShow();
+  }
+
+  void Click(std::optional<std::string> answer) {
+    shell_.answers = {std::move(answer)};
+    shell_.log.clear();
+    controller_.BitBtn2Click();
+  }
+
+  size_t Count(const std::string& entry) const {
+    return static_cast<size_t>(std::count(shell_.log.begin(), shell_.log.end(), entry));
+  }
+
+  FakeLink fake_{FAKE_LINK_RECORDING};
+  ImageFolder folder_;
+  RecordingShell shell_;
+  WindowController controller_{shell_, std::make_unique<varnel::FrontEnd>(FAKE_LINK_RECORDING)};
+};
+
+TEST_F(WindowControllerTest, ButtonIsDisabledForTheWholeClickAndEnabledHoweverItEnds) {
+  const std::string image = folder_.Write("x.bin", 100);
+  const std::string missing = folder_.File("missing.bin");
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+    const char* device_ini_script;
+    std::string error;  // the error display's text, or empty
+    std::string label;
+  };
+  const Case cases[] = {
+      {"cancelled", std::nullopt, "", "", ""},
+      {"finished", image, "", "", "Verify Successfully!"},
+      {"missing file", missing, "", "Cannot open file " + missing + ".", "Verify Successfully!"},
+      {"DeviceIni raised", image, "x", "fake DeviceIni raised an error.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.Reset();
+    fake_.ScriptDeviceIni(c.device_ini_script);
+    std::vector<bool> enabled_in_pump;
+    shell_.onPump = [&] { enabled_in_pump.push_back(shell_.buttonEnabled); };
+    Click(c.answer);
+
+    ASSERT_GE(shell_.log.size(), 3u);
+    EXPECT_EQ(shell_.log[0], "enable 0");
+    EXPECT_EQ(shell_.log[1], "ask");
+    EXPECT_EQ(Count("enable 1"), 1u);
+    // The error reaches the display once the button is usable again.
+    const auto enabled_at = std::find(shell_.log.begin(), shell_.log.end(), "enable 1");
+    if (c.error.empty()) {
+      EXPECT_EQ(enabled_at, shell_.log.end() - 1);
+    } else {
+      EXPECT_EQ(enabled_at, shell_.log.end() - 2);
+      EXPECT_EQ(shell_.log.back(), "error " + c.error);
+    }
+    EXPECT_EQ(std::count(enabled_in_pump.begin(), enabled_in_pump.end(), true), 0);
+    EXPECT_EQ(shell_.label, c.label);
+    EXPECT_FALSE(controller_.ClickRunning());
+  }
+  // A cancel keeps the last file.
+  EXPECT_EQ(controller_.LastFileName(), image);
+}
+
+TEST_F(WindowControllerTest, DialogIsPresetWithTheLastFileOnEveryClick) {
+  fs::create_directories(folder_.File("sub"));
+  const std::string image = folder_.Write("sub/first.bin", 8);
+  Click(image);
+  Click(std::nullopt);
+  Click(std::nullopt);
+  ASSERT_EQ(shell_.presets.size(), 3u);
+
+  const varnel::OpenDialogPreset& first = shell_.presets[0];
+  EXPECT_EQ(first.file_name, "");
+  EXPECT_EQ(first.initial_folder, "");
+  ASSERT_EQ(first.filters.size(), 2u);
+  EXPECT_EQ(first.filters[0].description, "Bin File(*.bin)");
+  EXPECT_EQ(first.filters[0].pattern, "*.bin");
+  EXPECT_EQ(first.filters[1].description, "All Files(*.*)");
+  EXPECT_EQ(first.filters[1].pattern, "*.*");
+  EXPECT_EQ(first.selected_filter, 0);
+  for (size_t i : {1u, 2u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shell_.presets[i].file_name, image);
+    EXPECT_EQ(shell_.presets[i].initial_folder, folder_.File("sub"));
+    EXPECT_EQ(shell_.presets[i].filters.size(), 2u);
+    EXPECT_EQ(shell_.presets[i].selected_filter, 0);
+  }
+}
+
+TEST(OpenDialogPreset, FolderOfAFullName) {
+  struct Case {
+    std::string file;
+    std::string folder;
+  };
+  std::vector<Case> cases = {
+      {"", ""},
+      {"x.bin", ""},
+      {"/x.bin", "/"},
+      {"/data/images/x.bin", "/data/images"},
+      {"/data//x.bin", "/data"},
+  };
+#ifdef _WIN32
+  cases.push_back({"C:\\x.bin", "C:\\"});
+  cases.push_back({"C:\\Images\\x.bin", "C:\\Images"});
+  cases.push_back({"C:/Images/x.bin", "C:/Images"});
+#endif
+  for (const Case& c : cases) EXPECT_EQ(varnel::FolderOf(c.file), c.folder) << c.file;
+}
+
+TEST_F(WindowControllerTest, CloseDuringAClickWaitsUntilTheClickIsOver) {
+  const std::string image = folder_.Write("x.bin", 1000);
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+    bool close_in_dialog;  // else from the job's message pump
+  };
+  const Case cases[] = {
+      {"while the job runs", image, false},
+      {"while the dialog is up, then cancel", std::nullopt, true},
+      {"while the dialog is up, then a job", image, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.Reset();
+    if (!controller_.Front().StreamsExist()) controller_.FormShow();
+    shell_.closed = false;
+    std::vector<bool> streams_in_pump;
+    bool asked = false;
+    auto request_close = [&] {
+      if (asked) return;
+      asked = true;
+      EXPECT_FALSE(controller_.CloseRequested());
+    };
+    shell_.onAsk = c.close_in_dialog ? std::function<void()>(request_close) : nullptr;
+    shell_.onPump = [&] {
+      if (!c.close_in_dialog) request_close();
+      streams_in_pump.push_back(controller_.Front().StreamsExist());
+    };
+    Click(c.answer);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(std::count(streams_in_pump.begin(), streams_in_pump.end(), false), 0);
+    EXPECT_EQ(fake_.DeviceIniCalls(), c.answer ? 6 : 0);
+    // The close is carried out once, after the button is enabled again.
+    EXPECT_EQ(shell_.log.back(), "close");
+    EXPECT_EQ(Count("close"), 1u);
+    EXPECT_TRUE(shell_.closed);
+    EXPECT_FALSE(controller_.Front().StreamsExist());
+  }
+}
+
+TEST_F(WindowControllerTest, CloseWithoutAClickFreesTheStreamsAtOnce) {
+  EXPECT_TRUE(controller_.Front().StreamsExist());
+  EXPECT_EQ(controller_.Front().JobWordCount, 0);
+  EXPECT_TRUE(controller_.CloseRequested());
+  EXPECT_FALSE(controller_.Front().StreamsExist());
+}
+
+TEST_F(WindowControllerTest, APressDuringAClickStartsNoSecondJob) {
+  const std::string image = folder_.Write("x.bin", 300);
+  shell_.onPump = [&] { controller_.BitBtn2Click(); };
+  Click(image);
+  EXPECT_EQ(shell_.presets.size(), 1u);
+  EXPECT_EQ(fake_.DeviceIniCalls(), 6);
+}
+
+TEST_F(WindowControllerTest, ANewJobClearsThePreviousResult) {
+  const std::string image = folder_.Write("x.bin", 100);
+  Click(image);
+  ASSERT_EQ(shell_.label, "Verify Successfully!");
+  ASSERT_EQ(shell_.gauge.PercentDone(), 100);
+
+  // The next job has its file: the label is cleared and the gauge emptied before it reports.
+  Click(image);
+  const std::vector<std::string> opening(shell_.log.begin() + 2, shell_.log.begin() + 4);
+  EXPECT_EQ(opening, (std::vector<std::string>{"label ", "progress 0"}));
+
+  // No adapter: the window says so and shows no progress, never the previous result.
+  fake_.Reset();
+  fake_.ScriptDeviceIni("000000");
+  Click(image);
+  EXPECT_EQ(shell_.label, "No adapter found!");
+  EXPECT_EQ(shell_.gauge.PercentDone(), 0);
+  EXPECT_EQ(Count("label Verify Successfully!"), 0u);
+
+  // A file that cannot be opened is an error of the click, before any job: nothing is cleared.
+  Click(folder_.File("missing.bin"));
+  EXPECT_EQ(Count("label "), 0u);
+  EXPECT_EQ(shell_.label, "No adapter found!");
+}
+
+TEST(ErrorDisplayText, AppendsAPointAfterCharactersThatSortAfterIt) {
+  struct Case {
+    std::string message;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Cannot open file /tmp/x.bin", "Cannot open file /tmp/x.bin."},
+      {"Program fail!", "Program fail!"},
+      {"Done.", "Done."},
+      {"", ""},
+      {"ends in a colon:", "ends in a colon:."},
+      {"ends in a comma,", "ends in a comma,"},  // "," sorts before "."
+      {"ends in a slash/", "ends in a slash/."},
+      {"ends in \xC3\xA9", "ends in \xC3\xA9."},  // a byte above 0x7F
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(varnel::ErrorDisplayText(c.message), c.shown) << c.message;
+  }
+}
+
+}  // namespace
