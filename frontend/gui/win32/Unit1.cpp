@@ -1,0 +1,374 @@
+#include "Unit1.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "error_text.h"
+#include "gauge_painter.h"
+#include "open_file_dialog.h"
+#include "program_title.h"
+#include "varnel_error.h"
+#include "window_fonts.h"
+
+namespace varnel {
+
+TRCom* RCom = nullptr;
+
+namespace {
+
+constexpr char kFrameClass[] = "TRCom";
+constexpr int kButtonId = 1;
+constexpr int kDesignDpi = 120;
+constexpr COLORREF kSkyBlue = RGB(166, 202, 240);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kSilver = RGB(192, 192, 192);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+// A fixed frame with system menu and minimize box; no sizing border, no maximize box.
+constexpr DWORD kFrameStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, newer than the oldest headers we target
+
+// Functions of newer Windows versions, looked up at run time so that the program still starts
+// on the oldest one it supports.
+template <typename Function>
+Function User32Function(const char* name) {
+  return reinterpret_cast<Function>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+int DpiOf(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto get_dpi_for_window = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+  if (get_dpi_for_window != nullptr && window != nullptr) {
+    const UINT dpi = get_dpi_for_window(window);
+    if (dpi != 0) return static_cast<int>(dpi);
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+// The outer size of a frame whose client area has the given size.
+SIZE FrameSizeFor(int client_width, int client_height, int dpi) {
+  using AdjustForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust_for_dpi =
+      User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
+  RECT frame = {0, 0, client_width, client_height};
+  if (adjust_for_dpi != nullptr) {
+    adjust_for_dpi(&frame, kFrameStyle, FALSE, 0, static_cast<UINT>(dpi));
+  } else {
+    AdjustWindowRectEx(&frame, kFrameStyle, FALSE, 0);
+  }
+  return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+RECT ScaledRect(int left, int top, int width, int height, int dpi) {
+  const auto scale = [dpi](int pixels) { return MulDiv(pixels, dpi, kDesignDpi); };
+  return RECT{scale(left), scale(top), scale(left) + scale(width), scale(top) + scale(height)};
+}
+
+}  // namespace
+
+TRCom::TRCom(std::unique_ptr<FrontEnd> front_end) : controller_(*this, std::move(front_end)) {}
+
+TRCom::~TRCom() {
+  if (frame_ != nullptr) {
+    SetWindowLongPtrA(frame_, GWLP_USERDATA, 0);
+    DestroyWindow(frame_);
+  }
+  ReleaseFonts();
+  if (background_ != nullptr) DeleteObject(background_);
+}
+
+int TRCom::Scaled(int pixels_at_120_dpi) const {
+  return MulDiv(pixels_at_120_dpi, dpi_, kDesignDpi);
+}
+
+void TRCom::Create(HINSTANCE instance) {
+  background_ = CreateSolidBrush(kSkyBlue);
+  WNDCLASSA frame_class = {};
+  frame_class.lpfnWndProc = FrameProc;
+  frame_class.hInstance = instance;
+  frame_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  frame_class.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  frame_class.hbrBackground = background_;
+  frame_class.lpszClassName = kFrameClass;
+  // A second window of the class (tests) finds it registered already.
+  if (!RegisterClassA(&frame_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw VarnelError("The window class could not be registered");
+  }
+  frame_ = CreateWindowExA(0, kFrameClass, "USB Varnel", kFrameStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                           0, 0, nullptr, nullptr, instance, this);
+  if (frame_ == nullptr) throw VarnelError("The window could not be created");
+  // The button is owner-drawn: a system push button cannot show a coloured caption.
+  button_ = CreateWindowExA(0, "BUTTON", "Program",
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW, 0, 0,
+                            0, 0, frame_, reinterpret_cast<HMENU>(kButtonId), instance, nullptr);
+  if (button_ == nullptr) throw VarnelError("The button could not be created");
+  SetWindowLongPtrA(button_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  button_default_proc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(button_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProc)));
+
+  Layout(DpiOf(frame_));
+  // Centred on the work area by the frame, not by the client area.
+  RECT work_area;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0);
+  const SIZE frame = FrameSize();
+  SetWindowPos(frame_, nullptr, work_area.left + (work_area.right - work_area.left - frame.cx) / 2,
+               work_area.top + (work_area.bottom - work_area.top - frame.cy) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TRCom::Show(int show_command) {
+  ShowWindow(frame_, show_command);
+  UpdateWindow(frame_);
+  if (shown_) return;
+  shown_ = true;
+  controller_.FormShow();
+}
+
+SIZE TRCom::FrameSize() const {
+  return FrameSizeFor(Scaled(474), Scaled(147), dpi_);
+}
+
+void TRCom::Layout(int dpi) {
+  dpi_ = dpi;
+  ReleaseFonts();
+  window_font_ = CreateDialogFont(Scaled(14));
+  button_font_ = CreateCalligraphicFont(Scaled(25));
+  gauge_font_ = CreateDialogFont(Scaled(15));
+  label_font_ = CreateDialogFont(Scaled(15));
+
+  const SIZE frame = FrameSize();
+  SetWindowPos(frame_, nullptr, 0, 0, frame.cx, frame.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT button = ScaledRect(162, 35, 116, 37, dpi);
+  MoveWindow(button_, button.left, button.top, button.right - button.left,
+             button.bottom - button.top, TRUE);
+  SendMessageA(button_, WM_SETFONT, reinterpret_cast<WPARAM>(button_font_), TRUE);
+  gauge_rect_ = ScaledRect(4, 112, 464, 23, dpi);
+  label_rect_ = ScaledRect(10, 115, 0, 16, dpi);
+  ResizeLabel();
+  InvalidateRect(frame_, nullptr, TRUE);
+}
+
+void TRCom::ReleaseFonts() {
+  for (HFONT* font : {&window_font_, &button_font_, &gauge_font_, &label_font_}) {
+    if (*font != nullptr) DeleteObject(*font);
+    *font = nullptr;
+  }
+}
+
+void TRCom::ResizeLabel() {
+  // The label sizes itself to its text; its designed height, or more where a stand-in face's
+  // descenders need it.
+  HDC dc = GetDC(frame_);
+  HGDIOBJ old = SelectObject(dc, label_font_);
+  SIZE text = {};
+  GetTextExtentPoint32A(dc, label_text_.c_str(), static_cast<int>(label_text_.size()), &text);
+  TEXTMETRICA metrics = {};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(frame_, dc);
+  label_rect_.right = label_rect_.left + text.cx;
+  label_rect_.bottom = label_rect_.top + std::max<LONG>(Scaled(16), metrics.tmHeight);
+}
+
+void TRCom::InvalidateLabel() {
+  InvalidateRect(frame_, &label_rect_, FALSE);
+  InvalidateRect(frame_, &gauge_rect_, FALSE);
+}
+
+void TRCom::PaintGaugeAndLabel(HDC dc) const {
+  PaintGauge(dc, gauge_rect_, gauge_, GaugeLook{kBlue, kSilver, gauge_font_});
+  if (label_text_.empty()) return;
+  HGDIOBJ old = SelectObject(dc, label_font_);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kWhite);
+  RECT area = label_rect_;
+  DrawTextA(dc, label_text_.c_str(), static_cast<int>(label_text_.size()), &area,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+  SelectObject(dc, old);
+}
+
+void TRCom::OnPaint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(frame_, &paint);
+  // Composed off screen, so that a redraw between packets does not flicker.
+  RECT client;
+  GetClientRect(frame_, &client);
+  HDC buffer = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(buffer, bitmap);
+  FillRect(buffer, &client, background_);
+  PaintGaugeAndLabel(buffer);
+  BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
+         paint.rcPaint.bottom - paint.rcPaint.top, buffer, paint.rcPaint.left, paint.rcPaint.top,
+         SRCCOPY);
+  SelectObject(buffer, old);
+  DeleteObject(bitmap);
+  DeleteDC(buffer);
+  EndPaint(frame_, &paint);
+}
+
+void TRCom::OnDrawButton(const DRAWITEMSTRUCT& item) {
+  const bool pushed = (item.itemState & ODS_SELECTED) != 0;
+  const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+  RECT face = item.rcItem;
+  DrawFrameControl(item.hDC, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+  // Blue while it can be pressed, greyed like any disabled caption while a click runs.
+  HGDIOBJ old = SelectObject(item.hDC, button_font_);
+  SetBkMode(item.hDC, TRANSPARENT);
+  SetTextColor(item.hDC, disabled ? GetSysColor(COLOR_GRAYTEXT) : kBlue);
+  RECT text = item.rcItem;
+  if (pushed) OffsetRect(&text, 1, 1);
+  DrawTextA(item.hDC, "Program", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(item.hDC, old);
+  if ((item.itemState & ODS_FOCUS) != 0) {
+    RECT focus = item.rcItem;
+    InflateRect(&focus, -4, -4);
+    DrawFocusRect(item.hDC, &focus);
+  }
+}
+
+void TRCom::OnDpiChanged(int dpi, const RECT& suggested) {
+  Layout(dpi);
+  SetWindowPos(frame_, nullptr, suggested.left, suggested.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TRCom::SetGaugeMaxValue(int32_t value) {
+  if (gauge_.SetMaxValue(value)) InvalidateLabel();
+}
+
+void TRCom::SetGaugeProgress(int32_t value) {
+  if (gauge_.SetProgress(value)) InvalidateLabel();
+}
+
+void TRCom::SetLabelText(const std::string& text) {
+  InvalidateLabel();
+  label_text_ = text;
+  ResizeLabel();
+  InvalidateLabel();
+}
+
+void TRCom::PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // The program is to end: noted, but the job runs to its end first.
+      quit_code_ = static_cast<int>(message.wParam);
+      continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+void TRCom::EnableButton(bool enabled) {
+  EnableWindow(button_, enabled ? TRUE : FALSE);
+  // The disabled button lost the keyboard focus; Space and Enter must reach it again.
+  if (enabled && GetActiveWindow() == frame_) SetFocus(button_);
+}
+
+std::optional<std::string> TRCom::AskForFile(const OpenDialogPreset& preset) {
+  OpenFileNameRequest request(frame_, preset);
+  return request.Show();
+}
+
+void TRCom::ShowError(const std::string& text) {
+  MessageBoxA(frame_, text.c_str(), ProgramTitle().c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TRCom::Close() {
+  SendMessageA(frame_, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK TRCom::FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<TRCom*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+    self->frame_ = window;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TRCom*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcA(window, message, wparam, lparam);
+  // No C++ exception may unwind through the system's frames: an error that escapes a handler is
+  // shown in the standard error display, and the window goes on.
+  try {
+    return self->HandleMessage(window, message, wparam, lparam);
+  } catch (const std::exception& error) {
+    self->ShowError(ErrorDisplayText(error.what()));
+  }
+  return 0;
+}
+
+LRESULT CALLBACK TRCom::ButtonProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<TRCom*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  // Enter presses the focused button as Space does; a push button outside a dialog ignores it.
+  if (message == WM_KEYDOWN && (wparam == VK_RETURN) && IsWindowEnabled(window)) {
+    SendMessageA(GetParent(window), WM_COMMAND, MAKEWPARAM(kButtonId, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(window));
+    return 0;
+  }
+  if (message == WM_GETDLGCODE) return DLGC_BUTTON | DLGC_WANTALLKEYS;
+  return CallWindowProcA(self->button_default_proc_, window, message, wparam, lparam);
+}
+
+LRESULT TRCom::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT covers every pixel
+    case WM_PRINTCLIENT: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      RECT client;
+      GetClientRect(frame_, &client);
+      FillRect(dc, &client, background_);
+      PaintGaugeAndLabel(dc);
+      return 0;
+    }
+    case WM_DRAWITEM:
+      OnDrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kButtonId && HIWORD(wparam) == BN_CLICKED) {
+        controller_.BitBtn2Click();
+        if (quit_code_ && !controller_.ClickRunning()) {
+          PostQuitMessage(*quit_code_);
+          quit_code_.reset();
+        }
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      // The button is the only control that takes the focus; it gets it whenever the window
+      // is activated, also inside the job's pump once the button is enabled again.
+      if (LOWORD(wparam) != WA_INACTIVE && IsWindowEnabled(button_)) {
+        SetFocus(button_);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (IsWindowEnabled(button_)) SetFocus(button_);
+      return 0;
+    case kDpiChanged:
+      OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_CLOSE:
+      if (controller_.CloseRequested()) DestroyWindow(frame_);
+      return 0;
+    case WM_DESTROY:
+      frame_ = nullptr;
+      button_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+}  // namespace varnel

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "front_end.h"
+#include "gauge_model.h"
+#include "window_controller.h"
+#include "window_shell.h"
+
+namespace varnel {
+
+// The program's one window in Win32: the "Program" button, the open dialog, the gauge CG and the
+// label ShowLabel. It draws and forwards events; what a click, a show or a close does is the
+// WindowController's. Like the graphic controls they stand for, the gauge and the label are no
+// windows of their own: the frame paints them, the label after the gauge.
+class TRCom : public WindowShell {
+ public:
+  explicit TRCom(std::unique_ptr<FrontEnd> front_end);
+  virtual ~TRCom();
+  TRCom(const TRCom&) = delete;
+  TRCom& operator=(const TRCom&) = delete;
+
+  // Builds the window, hidden, centred on the work area by its frame. Throws VarnelError.
+  void Create(HINSTANCE instance);
+  // Shows the window, which creates the streams.
+  void Show(int show_command);
+
+  HWND Handle() const { return frame_; }
+  HWND BitBtn2() const { return button_; }
+  FrontEnd& Front() { return controller_.Front(); }
+  const std::string& LastFileName() const { return controller_.LastFileName(); }
+  const GaugeModel& CG() const { return gauge_; }
+  const std::string& ShowLabel() const { return label_text_; }
+  // Client coordinates at the window's current dpi.
+  RECT GaugeRect() const { return gauge_rect_; }
+  RECT LabelRect() const { return label_rect_; }
+  int Dpi() const { return dpi_; }
+  HFONT ButtonFont() const { return button_font_; }
+  HFONT GaugeFont() const { return gauge_font_; }
+
+  // Paints the gauge and the label over it into dc, in client coordinates.
+  void PaintGaugeAndLabel(HDC dc) const;
+
+  // JobView: how the job reaches CG, ShowLabel and the message pump.
+  void SetGaugeMaxValue(int32_t value) override;
+  void SetGaugeProgress(int32_t value) override;
+  void SetLabelText(const std::string& text) override;
+  void PumpMessages() override;
+  // WindowShell.
+  void EnableButton(bool enabled) override;
+  std::optional<std::string> AskForFile(const OpenDialogPreset& preset) override;
+  void ShowError(const std::string& text) override;
+  void Close() override;
+
+ private:
+  static LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void OnPaint();
+  void OnDrawButton(const DRAWITEMSTRUCT& item);
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  void Layout(int dpi);
+  SIZE FrameSize() const;
+  int Scaled(int pixels_at_120_dpi) const;
+  void ResizeLabel();
+  void InvalidateLabel();
+  void ReleaseFonts();
+
+  WindowController controller_;
+  HWND frame_ = nullptr;
+  HWND button_ = nullptr;
+  WNDPROC button_default_proc_ = nullptr;
+  HBRUSH background_ = nullptr;
+  HFONT window_font_ = nullptr;
+  HFONT button_font_ = nullptr;
+  HFONT gauge_font_ = nullptr;
+  HFONT label_font_ = nullptr;
+  int dpi_ = 96;
+  GaugeModel gauge_;
+  RECT gauge_rect_ = {};
+  RECT label_rect_ = {};
+  std::string label_text_;
+  bool shown_ = false;
+  // WM_QUIT met inside the job's message pump: it is posted again once the click is over.
+  std::optional<int> quit_code_;
+};
+
+// The program's one window, set by main while the window exists.
+extern TRCom* RCom;
+
+}  // namespace varnel

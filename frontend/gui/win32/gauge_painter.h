@@ -1,0 +1,20 @@
+#pragma once
+
+#include <windows.h>
+
+#include "gauge_model.h"
+
+namespace varnel {
+
+// The gauge's look: a 1-pixel black frame, the inner rectangle in back_color, the bar in
+// fore_color from the inner left edge over PercentDone per cent of the inner width, and the per
+// cent as text centred in the inner rectangle, inverting every pixel beneath it.
+struct GaugeLook {
+  COLORREF fore_color;
+  COLORREF back_color;
+  HFONT font;  // a font without antialiasing: each pixel is either text or not
+};
+
+void PaintGauge(HDC dc, const RECT& bounds, const GaugeModel& model, const GaugeLook& look);
+
+}  // namespace varnel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <commdlg.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "open_dialog_preset.h"
+
+namespace varnel {
+
+// The system's file-open dialog, filled from the window's preset. The structure points into the
+// buffers beside it, so it lives with them.
+class OpenFileNameRequest {
+ public:
+  OpenFileNameRequest(HWND owner, const OpenDialogPreset& preset);
+  OpenFileNameRequest(const OpenFileNameRequest&) = delete;
+  OpenFileNameRequest& operator=(const OpenFileNameRequest&) = delete;
+
+  const OPENFILENAMEA& Fields() const { return fields_; }
+  // Shows the dialog modally: the chosen full name, or nothing when the user cancelled. Throws
+  // VarnelError when the dialog could not be shown.
+  std::optional<std::string> Show();
+
+ private:
+  std::string filter_;
+  std::string initial_folder_;
+  std::vector<char> file_name_;
+  OPENFILENAMEA fields_ = {};
+};
+
+}  // namespace varnel
