@@ -14,7 +14,7 @@ test_packages=(
   "${run_packages[@]}"
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth imagemagick time xdotool
+  xvfb xauth imagemagick time xdotool x11-utils openbox fonts-wine
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64
   qemu-system-x86 busybox-static cpio libhidapi-dev

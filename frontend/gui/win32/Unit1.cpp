@@ -114,7 +114,9 @@ void TRCom::Create(HINSTANCE instance) {
   // Centred on the work area by the frame, not by the client area.
   RECT work_area;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0);
-  const SIZE frame = FrameSize();
+  RECT placed;
+  GetWindowRect(frame_, &placed);
+  const SIZE frame = {placed.right - placed.left, placed.bottom - placed.top};
   SetWindowPos(frame_, nullptr, work_area.left + (work_area.right - work_area.left - frame.cx) / 2,
                work_area.top + (work_area.bottom - work_area.top - frame.cy) / 2, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -140,9 +142,7 @@ void TRCom::Layout(int dpi) {
   gauge_font_ = CreateDialogFont(Scaled(15));
   label_font_ = CreateDialogFont(Scaled(15));
 
-  const SIZE frame = FrameSize();
-  SetWindowPos(frame_, nullptr, 0, 0, frame.cx, frame.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SizeClientArea(Scaled(474), Scaled(147));
   const RECT button = ScaledRect(162, 35, 116, 37, dpi);
   MoveWindow(button_, button.left, button.top, button.right - button.left,
              button.bottom - button.top, TRUE);
@@ -151,6 +151,21 @@ void TRCom::Layout(int dpi) {
   label_rect_ = ScaledRect(10, 115, 0, 16, dpi);
   ResizeLabel();
   InvalidateRect(frame_, nullptr, TRUE);
+}
+
+void TRCom::SizeClientArea(int width, int height) {
+  SIZE frame = FrameSize();
+  SetWindowPos(frame_, nullptr, 0, 0, frame.cx, frame.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame's borders at the new dpi are the system's to choose; whatever they came to, the
+  // client area gets its designed size.
+  RECT client;
+  GetClientRect(frame_, &client);
+  if (client.right == width && client.bottom == height) return;
+  frame.cx += width - client.right;
+  frame.cy += height - client.bottom;
+  SetWindowPos(frame_, nullptr, 0, 0, frame.cx, frame.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TRCom::ReleaseFonts() {

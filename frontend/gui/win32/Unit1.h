@@ -65,6 +65,7 @@ class TRCom : public WindowShell {
   void OnDpiChanged(int dpi, const RECT& suggested);
   void Layout(int dpi);
   SIZE FrameSize() const;
+  void SizeClientArea(int width, int height);
   int Scaled(int pixels_at_120_dpi) const;
   void ResizeLabel();
   void InvalidateLabel();
