@@ -5,6 +5,7 @@
 
 #include "error_text.h"
 #include "job.h"
+#include "varnel_error.h"
 
 namespace varnel {
 namespace {
@@ -32,9 +33,22 @@ class FreshResultView : public JobView {
 }  // namespace
 
 std::optional<std::string> WindowOutcomeText(const JobReport& job) {
-  // The program step found no adapter to open: whatever else ran, nothing was programmed.
-  if (job.program == JobReport::ProgramResult::kNotRun) return "No adapter found!";
-  return std::nullopt;
+  switch (job.outcome()) {
+    case JobReport::Outcome::kNoAdapter:
+      return "No adapter found!";
+    case JobReport::Outcome::kLinkLibraryNotLoadable:
+      return "Link library not loadable!";
+    case JobReport::Outcome::kAdapterNotAccessible:
+      return "Adapter not accessible!";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> WindowOutcomeError(const JobReport& job) {
+  if (job.outcome() != JobReport::Outcome::kAdapterBusy) return std::nullopt;
+  if (job.adapterBusyDetail.empty()) return "Adapter busy!";
+  return "Adapter busy! " + job.adapterBusyDetail;
 }
 
 WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end)
@@ -89,10 +103,13 @@ void WindowController::ChooseFileAndRunJob() {
   LastFileName_ = *chosen;
   FreshResultView view(shell_);
   RunJob(*front_end_, view, LastFileName_);
-  if (const std::optional<std::string> outcome = WindowOutcomeText(front_end_->LastJob)) {
-    shell_.SetLabelText(*outcome);
+  const JobReport& job = front_end_->LastJob;
+  if (const std::optional<std::string> text = WindowOutcomeText(job)) {
+    shell_.SetLabelText(*text);
     shell_.SetGaugeProgress(0);
   }
+  // Another job holds the adapter: this one sent nothing, and the operator must be told.
+  if (const std::optional<std::string> error = WindowOutcomeError(job)) throw VarnelError(*error);
 }
 
 }  // namespace varnel

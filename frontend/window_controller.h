@@ -10,9 +10,12 @@
 
 namespace varnel {
 
-// The label's text for a job that ended without a result of its own, or nothing when the job's
-// texts stand as they are.
+// The label's text for a job that ended without a result of its own (no adapter, the link library
+// not loadable, the adapter not accessible), or nothing when the job's texts stand as they are.
 std::optional<std::string> WindowOutcomeText(const JobReport& job);
+// The standard error display's message for a job that was refused (the adapter is busy), or
+// nothing.
+std::optional<std::string> WindowOutcomeError(const JobReport& job);
 
 // The behaviour of the program's one window, free of any toolkit: the streams' lifetime, the
 // "Program" button's click with its dialog, job and error display, and closing. Each window

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -245,6 +246,41 @@ TEST_F(WindowControllerTest, ANewJobClearsThePreviousResult) {
   Click(folder_.File("missing.bin"));
   EXPECT_EQ(Count("label "), 0u);
   EXPECT_EQ(shell_.label, "No adapter found!");
+}
+
+TEST(WindowOutcome, OutcomesWithoutAResultOfTheJobsOwnAreToldByTheWindow) {
+  using varnel::JobReport;
+  using varnel::JobStep;
+  struct Case {
+    const char* name;
+    std::function<void(JobReport&)> make;
+    std::optional<std::string> label;
+    std::optional<std::string> error;
+  };
+  const auto programmed = [](JobReport& job) {
+    for (auto& step : job.steps) step = {true, true, std::nullopt};
+    job.program = JobReport::ProgramResult::kOk;
+    job.verify.ran = true;
+    job.verify.imageBytes = job.verify.byteTotal = job.verify.bytesCompared = 100;
+  };
+  const Case cases[] = {
+      {"success", programmed, std::nullopt, std::nullopt},
+      {"no adapter", [](JobReport&) {}, "No adapter found!", std::nullopt},
+      {"library not loadable", [](JobReport& job) { job.linkLibraryError = "not found"; },
+       "Link library not loadable!", std::nullopt},
+      {"not accessible", [](JobReport& job) { job.MarkAdapterNotAccessible("/dev/hidraw3"); },
+       "Adapter not accessible!", std::nullopt},
+      {"busy", [](JobReport& job) { job.RefuseAsBusy(""); }, std::nullopt, "Adapter busy!"},
+      {"busy, who holds it", [](JobReport& job) { job.RefuseAsBusy("(process 42)"); }, std::nullopt,
+       "Adapter busy! (process 42)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobReport job;
+    c.make(job);
+    EXPECT_EQ(varnel::WindowOutcomeText(job), c.label);
+    EXPECT_EQ(varnel::WindowOutcomeError(job), c.error);
+  }
 }
 
 TEST(ErrorDisplayText, AppendsAPointAfterCharactersThatSortAfterIt) {

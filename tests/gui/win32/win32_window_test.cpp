@@ -346,7 +346,7 @@ TEST(Win32Job, AWholeJobThroughTheWindowAndTheKeyboard) {
   EXPECT_EQ(window.LastFileName(), image);
 }
 
-TEST(Win32Job, ErrorsAndNoAdapterAreToldInTheWindow) {
+TEST(Win32Job, ErrorsAndAMissingLinkLibraryAreToldInTheWindow) {
   ImageFolder folder;
   const std::string image = folder.Write("x.bin", 100);
   ScriptedWindow window(folder.File("no-such-link.dll"));
@@ -356,7 +356,7 @@ TEST(Win32Job, ErrorsAndNoAdapterAreToldInTheWindow) {
   EXPECT_EQ(window.errors[0], "Cannot open file " + folder.File("missing.bin") + ".");
   EXPECT_TRUE(IsWindowEnabled(window.BitBtn2()));
   SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
-  EXPECT_EQ(window.ShowLabel(), "No adapter found!");
+  EXPECT_EQ(window.ShowLabel(), "Link library not loadable!");
   EXPECT_EQ(window.CG().PercentDone(), 0);
 }
 
