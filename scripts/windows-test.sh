@@ -7,6 +7,7 @@
 # Exits non-zero when any of that fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 jobs=2
 started=$SECONDS
@@ -92,17 +93,16 @@ run_wine_tests() {
   ctest --test-dir build-win64 --output-on-failure -j "$jobs"
 }
 
-# The window's tests create real windows: a virtual X server, and the screen's dpi set in the
-# prefix (LogPixels) for each run.
-run_window_tests() {
-  local prefix=$PWD/build-win64/wineprefix display=${VARNEL_TEST_DISPLAY:-} status=0 wine
-  local number_file xvfb_pid
-  wine=$(wine64_path)
+# The window needs a display: one virtual X server for the steps below.
+xvfb_pid=""
+window_display=""
+start_display() {
+  local number_file
   number_file=$(mktemp)
-  if [[ -n $display ]]; then
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  if [[ -n ${VARNEL_TEST_DISPLAY:-} ]]; then
+    Xvfb "$VARNEL_TEST_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    echo "${display#:}" >"$number_file"
+    echo "${VARNEL_TEST_DISPLAY#:}" >"$number_file"
   else
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     xvfb_pid=$!
@@ -111,21 +111,78 @@ run_window_tests() {
     [[ -s $number_file ]] && DISPLAY=:$(<"$number_file") xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
   done
-  display=:$(<"$number_file")
+  window_display=:$(<"$number_file")
   rm -f "$number_file"
+  DISPLAY=$window_display xdpyinfo >/dev/null 2>&1
+}
+stop_display() {
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+}
+trap stop_display EXIT
+
+wine_in_prefix() {  # wine_in_prefix COMMAND...: runs a Windows program in the x86_64 prefix
+  DISPLAY=$window_display WINEDEBUG=-all WINEPREFIX=$root/build-win64/wineprefix \
+    timeout 300 "$(wine64_path)" "$@"
+}
+
+set_screen_dpi() {  # set_screen_dpi DPI|default
+  if [[ $1 == default ]]; then
+    wine_in_prefix reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+  else
+    wine_in_prefix reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+      >/dev/null 2>&1
+  fi
+  WINEPREFIX=$PWD/build-win64/wineprefix wineserver -w
+}
+
+# The window's own tests create real windows, at the screen dpi set in the prefix for each run.
+run_window_tests() {
+  local status=0
   for dpi in 96 120; do
     echo "-- at $dpi dpi"
-    WINEDEBUG=-all WINEPREFIX=$prefix "$wine" reg add 'HKCU\Control Panel\Desktop' \
-      /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-    WINEPREFIX=$prefix wineserver -w
-    (cd build-win64/bin && DISPLAY=$display VARNEL_EXPECT_DPI=$dpi WINEDEBUG=-all \
-      WINEPREFIX=$prefix timeout 300 "$wine" varnel_win32_tests.exe) || status=1
+    set_screen_dpi "$dpi"
+    (cd build-win64/bin && VARNEL_EXPECT_DPI=$dpi wine_in_prefix varnel_win32_tests.exe) ||
+      status=1
   done
-  WINEDEBUG=-all WINEPREFIX=$prefix "$wine" reg delete 'HKCU\Control Panel\Desktop' \
-    /v LogPixels /f >/dev/null 2>&1
-  WINEPREFIX=$prefix wineserver -w
-  kill "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null
+  set_screen_dpi default
+  return $status
+}
+
+# Whole jobs on the virtual adapter's Quorlink.dll: varnel-cli.exe through --link, and the
+# window program driven like an operator (Space, the file's name typed into the open dialog,
+# Alt+F4 while the job runs, which closes the window once the job is over). The virtual target
+# memory written at the program's end must hold the image.
+run_virtual_adapter_jobs() {
+  local work status=0 window dialog
+  work=$(mktemp -d)
+  head -c 3000 /dev/urandom >"$work/image.bin"
+  cp build-win64/bin/varnel.exe build-win64/virtual-adapter/Quorlink.dll "$work/"
+  (cd build-win64/bin && wine_in_prefix varnel-cli.exe \
+    --link ../virtual-adapter/Quorlink.dll "Z:$work/image.bin") || status=1
+
+  (cd "$work" && VARNEL_VIRTUAL_ADAPTER="memory-dump=Z:$work/memory.bin,delay-us=500" \
+    wine_in_prefix varnel.exe; echo "exit $?" >"$work/exit") &
+  export DISPLAY=$window_display
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^USB Varnel$' | head -n 1)
+  xdotool windowfocus --sync "$window" && xdotool key space
+  dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Open$' | head -n 1)
+  # The dialog takes typing once its file name box has the focus, which it gives itself.
+  sleep 0.5
+  # Typed the Windows way: the dialog reads a "/" in a typed name as a filter, not a folder.
+  [[ -n $dialog ]] && xdotool type --delay 10 "Z:${work//\//\\}\\image.bin" && xdotool key Return
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  xdotool windowfocus "$window" && xdotool key alt+F4
+  for _ in $(seq 300); do [[ -f $work/exit ]] && break; sleep 0.2; done
+  if [[ $(cat "$work/exit" 2>/dev/null) != "exit 0" ]] || ! cmp -s -n 3000 "$work/memory.bin" \
+    "$work/image.bin"; then
+    echo "varnel.exe did not program the image into the virtual adapter"
+    status=1
+  fi
+  rm -rf "$work"
   return $status
 }
 
@@ -137,7 +194,11 @@ step "x86_64 Quorlink.dll exports, Quorlink.dll, varnel-cli.exe and varnel.exe i
 step "i686 Quorlink.dll exports, Quorlink.dll, varnel-cli.exe and varnel.exe imports" \
   check_deliverables i686-w64-mingw32 build-win32
 step "x86_64 tests under wine64" run_wine_tests
+step "virtual X server for the window" start_display
 step "x86_64 window tests under wine64 at 96 and 120 dpi" run_window_tests
+step "x86_64 varnel.exe and varnel-cli.exe: whole jobs on the virtual adapter DLL" \
+  run_virtual_adapter_jobs
+stop_display
 
 echo "== Windows summary ($((SECONDS - started)) s)"
 printf '  %s\n' "${results[@]}"

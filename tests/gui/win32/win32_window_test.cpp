@@ -346,6 +346,22 @@ TEST(Win32Job, AWholeJobThroughTheWindowAndTheKeyboard) {
   EXPECT_EQ(window.LastFileName(), image);
 }
 
+TEST(Win32Job, AWholeJobOnTheVirtualAdapterLibrary) {
+  ImageFolder folder;
+  const std::string image = folder.Write("x.bin", 3000);
+  ScriptedWindow window(VIRTUAL_QUORLINK);
+  window.answers = {image};
+  SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(window.errors.empty());
+  EXPECT_EQ(window.ShowLabel(), "Verify Successfully!");
+  EXPECT_EQ(window.CG().PercentDone(), 100);
+  EXPECT_EQ(window.Front().LastJob.outcome(), JobReport::Outcome::kSuccess);
+  ASSERT_FALSE(window.enabled_in_pump.empty());
+  EXPECT_EQ(std::count(window.enabled_in_pump.begin(), window.enabled_in_pump.end(), true), 0);
+  EXPECT_TRUE(IsWindowEnabled(window.BitBtn2()));
+  EXPECT_EQ(GetFocus(), window.BitBtn2());
+}
+
 TEST(Win32Job, ErrorsAndAMissingLinkLibraryAreToldInTheWindow) {
   ImageFolder folder;
   const std::string image = folder.Write("x.bin", 100);
