@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 
 #include "message_box_error_display.h"
@@ -153,14 +154,21 @@ void TRCom::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   CentreOnScreen();
+  CentreOnceTheFrameIsKnown();
   controller_.FormShow();
 }
 
-void TRCom::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  if (centred_by_frame_ || !shown_ || frameGeometry().size() == size()) return;
-  centred_by_frame_ = true;
-  CentreOnScreen();
+void TRCom::CentreOnceTheFrameIsKnown() {
+  // The window manager adds its frame some time after the first show, and Qt learns its size
+  // without telling the window: look for it for a while, then centre the frame.
+  auto* poll = new QTimer(this);
+  poll->setInterval(20);
+  connect(poll, &QTimer::timeout, this, [this, poll, ticks = 0]() mutable {
+    const bool framed = frameGeometry().size() != size();
+    if (framed) CentreOnScreen();
+    if (framed || ++ticks >= 100) poll->deleteLater();
+  });
+  poll->start();
 }
 
 void TRCom::closeEvent(QCloseEvent* event) {

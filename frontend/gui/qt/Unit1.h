@@ -49,7 +49,6 @@ class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFi
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -58,6 +57,7 @@ class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFi
   int Scaled(int pixels_at_120_dpi) const;
   void BuildWindow();
   void CentreOnScreen();
+  void CentreOnceTheFrameIsKnown();
 
   WindowController controller_;
   std::unique_ptr<FileOpenDialog> OpenDialog1;
@@ -65,9 +65,6 @@ class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFi
   // The layout is given for 120 dpi; this is the factor for the screen the window shows on.
   double scale_factor_ = 1.0;
   bool shown_ = false;
-  // A window manager adds the frame after the first show; the window is centred again by its
-  // frame once that is known.
-  bool centred_by_frame_ = false;
 };
 
 // The program's one window, set by main while the window exists.

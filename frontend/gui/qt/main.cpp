@@ -16,11 +16,6 @@ int main(int, char** argv) {
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};
   varnel::link_loader::SecureLibrarySearchPath();
-  // The layout is given in whole pixels at 120 dpi. A fractional scale factor (120 dpi is 1.25)
-  // would round every logical pixel and blow up bitmaps; rounded down, the remaining factor comes
-  // as the screen's logical dpi, by which the window scales its layout and fonts itself.
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-      Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
   try {
     QApplication application(qt_argc, qt_argv);
     try {
