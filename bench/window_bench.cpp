@@ -83,7 +83,7 @@ void BM_WindowJob(benchmark::State& state) {
     state.PauseTiming();
     FreshAdapter(imageBytes, state.range(1));
     state.ResumeTiming();
-    window.BitBtn2Click();
+    window.BitBtn2->click();
     state.PauseTiming();
     const auto fault = JobFault(window.Front().LastJob, imageBytes);
     if (fault || !shownErrors.messages.empty()) {
