@@ -21,6 +21,7 @@ FakeInterface AdapterCommandInterface(std::string path) {
 void FakePlatform::Reset() {
   interfaces.clear();
   interfaceSetUnavailable = false;
+  handleNotificationRefused = false;
   writeOutcome = nullptr;
   featureRead = nullptr;
   calls.clear();
@@ -55,7 +56,7 @@ HidNotifyHandle FakePlatform::RegisterInterfaceClassNotification(HidNotifyRecipi
 
 HidNotifyHandle FakePlatform::RegisterHandleNotification(HidNotifyRecipient, HidHandle handle) {
   calls.push_back("RegisterHandleNotification " + PathOf(handle));
-  return NotificationFor(handle);
+  return handleNotificationRefused ? nullptr : NotificationFor(handle);
 }
 
 HidInterfaceSet FakePlatform::OpenInterfaceSet() {
@@ -73,6 +74,10 @@ bool FakePlatform::GetInterfacePath(HidInterfaceSet, std::uint32_t index, std::s
   if (index >= interfaces.size() || interfaces[index].detailQueryFails) return false;
   path = interfaces[index].path;
   return true;
+}
+
+std::string FakePlatform::InterfaceDevice(HidInterfaceSet, std::uint32_t index) {
+  return index < interfaces.size() ? interfaces[index].usbDevice : std::string();
 }
 
 void FakePlatform::DestroyInterfaceSet(HidInterfaceSet) {
