@@ -1,6 +1,7 @@
 #include "fake_platform.h"
 
 #include <algorithm>
+#include <new>
 
 namespace quorlink::testing {
 
@@ -72,6 +73,7 @@ bool FakePlatform::EnumerateInterface(HidInterfaceSet, std::uint32_t index) {
 bool FakePlatform::GetInterfacePath(HidInterfaceSet, std::uint32_t index, std::string& path) {
   calls.push_back("GetInterfacePath " + std::to_string(index));
   if (index >= interfaces.size() || interfaces[index].detailQueryFails) return false;
+  if (interfaces[index].pathQueryThrows) throw std::bad_alloc();
   path = interfaces[index].path;
   return true;
 }

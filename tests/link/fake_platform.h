@@ -24,6 +24,7 @@ struct FakeInterface {
   std::uint16_t outputReportByteLength = 65;
   std::uint16_t featureReportByteLength = 65;
   bool detailQueryFails = false;
+  bool pathQueryThrows = false;  // std::bad_alloc, as a path copy that finds no memory
   bool openFails = false;
   bool attributesFail = false;
   bool preparsedDataFails = false;
