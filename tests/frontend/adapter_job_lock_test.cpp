@@ -6,6 +6,7 @@
 
 #if defined(_WIN32)
 #include <process.h>
+#include <windows.h>
 #else
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,6 +51,45 @@ void ExpectOneJobAtATime(const std::string& location) {
 
 TEST(AdapterJobLock, OneJobAtATimeAndFreeAgainAfterIt) {
   ExpectOneJobAtATime(TestLocation());
+}
+
+// Another thread stands for another process: it owns nothing of this thread's.
+DWORD WINAPI TryToOwn(void* name) {
+  HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, static_cast<const char*>(name));
+  if (mutex == nullptr) return 2;
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  return waited == WAIT_TIMEOUT ? 1 : 0;
+}
+
+// A job that ends without letting go: its thread (or process) owned the mutex and is gone.
+DWORD WINAPI OwnAndVanish(void* name) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, static_cast<const char*>(name));
+  WaitForSingleObject(mutex, 0);
+  return 0;  // the handle stays open, so the mutex survives, abandoned
+}
+
+DWORD RunThread(LPTHREAD_START_ROUTINE body, const std::string& name) {
+  HANDLE thread = CreateThread(nullptr, 0, body, const_cast<char*>(name.c_str()), 0, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  DWORD result = 0;
+  GetExitCodeThread(thread, &result);
+  CloseHandle(thread);
+  return result;
+}
+
+TEST(AdapterJobLock, TheHeldLockIsANamedMutexThatOthersCannotOwn) {
+  const std::string location = TestLocation() + "-named";
+  AdapterJobLock held(location);
+  ASSERT_EQ(held.state(), State::kHeld) << held.ErrorText();
+  EXPECT_EQ(RunThread(TryToOwn, location), 1u);
+}
+
+TEST(AdapterJobLock, ALockWhoseOwnerVanishedIsFreeForTheNextJob) {
+  const std::string location = TestLocation() + "-abandoned";
+  RunThread(OwnAndVanish, location);
+  EXPECT_EQ(AdapterJobLock(location).state(), State::kHeld);
 }
 
 TEST(AdapterJobLock, TheDefaultIsVisibleToEverySession) {
