@@ -63,13 +63,22 @@ std::optional<std::string> RealPath(const std::string& path) {
   return std::string(resolved);
 }
 
+// HID_PHYS without its "/input<N>" tail: what the interfaces of one device have in common.
+std::string PhysicalDevice(const std::string& hidDevice) {
+  const std::string phys = UeventValue(hidDevice, "HID_PHYS");
+  const auto input = phys.rfind("/input");
+  return input == std::string::npos ? phys : phys.substr(0, input);
+}
+
 std::string UsbDeviceOf(const std::string& hidDevice) {
   std::string folder = ParentFolder(hidDevice);
   for (int depth = 0; depth < kDeepestAncestor && folder != "/"; ++depth) {
     if (UeventValue(folder, "DEVTYPE") == "usb_device") return folder;
     folder = ParentFolder(folder);
   }
-  return ParentFolder(hidDevice);
+  // Not on USB: HID devices made through uhid, for one, all hang from the same folder.
+  const std::string physical = PhysicalDevice(hidDevice);
+  return ParentFolder(hidDevice) + (physical.empty() ? "" : " " + physical);
 }
 
 std::vector<std::string> EntriesOf(const std::string& folder) {

@@ -14,7 +14,8 @@ std::vector<std::string> HidrawNodesInOrder(std::vector<std::string> entryNames)
 struct HidrawNode {
   std::string devicePath;  // e.g. /dev/hidraw3
   // The sysfs folder of the USB device the node belongs to: all collections of one adapter share
-  // it. For a HID device that is not on USB (uhid, Bluetooth) its parent folder stands in.
+  // it. For a HID device that is not on USB (uhid, Bluetooth) its parent folder stands in,
+  // followed by its physical path (HID_PHYS) up to "/input<N>" when it has one.
   std::string usbDevice;
 };
 

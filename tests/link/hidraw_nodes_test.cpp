@@ -42,9 +42,11 @@ class FakeSysfs : public ::testing::Test {
   }
 
   // A node of a HID device at `hidDevice` (relative to devices/) with the given HID_ID.
-  void AddNode(const std::string& node, const std::string& hidDevice, const std::string& hidId) {
+  void AddNode(const std::string& node, const std::string& hidDevice, const std::string& hidId,
+               const std::string& phys = "") {
     const auto device = root_ / "devices" / hidDevice;
-    WriteUevent(device, "DRIVER=hid-generic\nHID_ID=" + hidId + "\nHID_NAME=x\n");
+    WriteUevent(device,
+                "DRIVER=hid-generic\nHID_ID=" + hidId + "\nHID_NAME=x\nHID_PHYS=" + phys + "\n");
     std::filesystem::create_directories(root_ / "class" / "hidraw" / node);
     std::filesystem::create_directory_symlink(device, root_ / "class" / "hidraw" / node / "device");
   }
@@ -70,8 +72,10 @@ TEST_F(FakeSysfs, ListsOnlyTheNodesOfTheWantedDeviceInNodeOrderWithTheirUsbDevic
   AddNode("hidraw4", "usb1/1-3/1-3:1.0/0003:046D:C077.0001", "0003:0000046D:0000C077");
   AddNode("hidraw5", "usb1/1-2/1-2:1.1/0003:1130:0203.000D", "0003:00001130:00000203");
   AddNode("hidraw6", "usb1/1-2/1-2:1.1/0003:1131:0202.000E", "0003:00001131:00000202");
-  // Not on USB (uhid): the folder it hangs from stands for the device.
-  AddNode("hidraw7", "virtual/misc/uhid/0003:1130:0202.000F", "0003:00001130:00000202");
+  // Not on USB (uhid): the folder it hangs from and its physical path stand for the device.
+  AddNode("hidraw7", "virtual/misc/uhid/0003:1130:0202.000F", "0003:00001130:00000202",
+          "uhid-7/input1");
+  AddNode("hidraw11", "virtual/misc/uhid/0003:1130:0202.0011", "0003:00001130:00000202");
   AddNode("hidraw8", "virtual/misc/uhid/0003:1130:0202.0010", "garbage");
   std::filesystem::create_directories(root_ / "class" / "hidraw" / "hidraw9");  // no device link
 
@@ -81,8 +85,9 @@ TEST_F(FakeSysfs, ListsOnlyTheNodesOfTheWantedDeviceInNodeOrderWithTheirUsbDevic
   for (const HidrawNode& node : nodes) found.emplace_back(node.devicePath, node.usbDevice);
   EXPECT_THAT(found, ElementsAre(std::pair("/dev/hidraw2", Devices() + "/usb1/1-1"),
                                  std::pair("/dev/hidraw3", Devices() + "/usb1/1-2"),
-                                 std::pair("/dev/hidraw7", Devices() + "/virtual/misc/uhid"),
-                                 std::pair("/dev/hidraw10", Devices() + "/usb1/1-1")));
+                                 std::pair("/dev/hidraw7", Devices() + "/virtual/misc/uhid uhid-7"),
+                                 std::pair("/dev/hidraw10", Devices() + "/usb1/1-1"),
+                                 std::pair("/dev/hidraw11", Devices() + "/virtual/misc/uhid")));
 }
 
 TEST_F(FakeSysfs, AMissingClassFolderListsNothing) {
