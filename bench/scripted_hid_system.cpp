@@ -50,6 +50,11 @@ bool ScriptedHidSystem::GetInterfacePath(quorlink::HidInterfaceSet, std::uint32_
   return index < interfaceCount_;
 }
 
+// Every scripted collection belongs to the one adapter.
+std::string ScriptedHidSystem::InterfaceDevice(quorlink::HidInterfaceSet, std::uint32_t) {
+  return "scripted-adapter";
+}
+
 void ScriptedHidSystem::DestroyInterfaceSet(quorlink::HidInterfaceSet) {}
 
 quorlink::HidHandle ScriptedHidSystem::Open(const char* path, const quorlink::HidOpenOptions&) {

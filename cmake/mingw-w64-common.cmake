@@ -2,10 +2,11 @@
 set(CMAKE_SYSTEM_NAME Windows)
 string(REGEX REPLACE "-.*" "" CMAKE_SYSTEM_PROCESSOR ${VARNEL_MINGW_TRIPLET})
 
-# The posix thread model gives the C++ runtime std::thread and std::mutex; its winpthread is
-# linked in statically below, like the rest of the runtime.
-set(CMAKE_C_COMPILER ${VARNEL_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VARNEL_MINGW_TRIPLET}-g++-posix)
+# The win32 thread model: nothing we ship starts a thread, and the posix model's winpthread
+# (linked in statically) imports GetTickCount64, which no Windows before Vista has. The programs
+# and the DLL are to run on the oldest Windows named in the README.
+set(CMAKE_C_COMPILER ${VARNEL_MINGW_TRIPLET}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${VARNEL_MINGW_TRIPLET}-g++-win32)
 set(CMAKE_RC_COMPILER ${VARNEL_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${VARNEL_MINGW_TRIPLET})
@@ -19,8 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags used by the C compiler in Release builds")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags used by the C++ compiler in Release builds")
 
-# Every program and DLL carries its own copy of libgcc, libstdc++ and winpthread, so that it needs
-# nothing beyond the system's own DLLs.
+# Every program and DLL carries its own copy of libgcc and libstdc++, so that it needs nothing
+# beyond the system's own DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")

@@ -1,5 +1,7 @@
 #include "front_end.h"
 
+#include "adapter_job_lock.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -10,6 +12,9 @@ std::string DefaultLinkLibraryName() {
 }
 
 FrontEnd::FrontEnd(std::string linkLibraryFile) {
+  if (linkLibraryFile == DefaultLinkLibraryName()) {
+    SystemAdapter = SystemAdapterAccess{AdapterJobLock::DefaultLocation(), DiagnoseAdapter};
+  }
   LinkModule.libraryFile = std::move(linkLibraryFile);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "adapter_diagnosis.h"
 #include "byte_stream.h"
 #include "job_report.h"
 #include "link_loader.h"
@@ -18,6 +21,13 @@ std::string DefaultLinkLibraryName();
 struct LinkModuleState {
   std::string libraryFile;
   link_loader::ModuleHandle handle = nullptr;
+};
+
+// How a job reaches the system's adapter: the lock it holds for all five steps (a location as
+// AdapterJobLock takes it) and the look at an adapter that the link library did not get.
+struct SystemAdapterAccess {
+  std::string jobLockLocation;
+  std::function<AdapterDiagnosis()> diagnose;
 };
 
 // The front end's shared state, one instance, owned by the window (or the command-line front end).
@@ -44,6 +54,10 @@ class FrontEnd {
   LinkModuleState LinkModule;
   // Filled by the job as it runs; RunJob starts it afresh.
   JobReport LastJob;
+  // Set when the link library is the system's, found by the ordinary search. Another one (the
+  // virtual adapter, a test fake) drives no adapter of the system: its jobs take no lock, and no
+  // adapter is looked for among the system's devices when it finds none.
+  std::optional<SystemAdapterAccess> SystemAdapter;
 
   // Stops the running job as soon as it next looks: the loops end, the steps not yet begun are
   // skipped and LastJob tells kInterrupted. Safe to call from the message pump (never from a

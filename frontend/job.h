@@ -17,7 +17,10 @@ void RunJob(FrontEnd& frontEnd, JobView& view, const std::string& fileName);
 // the earlier ones gave, on an image already in memory and positioned at its start (see
 // LoadImageFile), so that one loaded image can be programmed into many chips. The image's word
 // count must fit 32 bits signed. What the job came to is in frontEnd.LastJob when it returns.
-// Errors of the gauge or of DeviceIni pass through and end the job where they happen.
+// With the system's adapter (frontEnd.SystemAdapter) the job holds the adapter lock for all five
+// steps; a job that finds it held sends nothing and reports the adapter busy, and a lock that
+// cannot be taken at all throws VarnelError before any step. Errors of the gauge or of DeviceIni
+// pass through and end the job where they happen.
 void RunJobOnImage(FrontEnd& frontEnd, JobView& view, ByteStream& image);
 
 }  // namespace varnel

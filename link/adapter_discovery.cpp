@@ -101,11 +101,16 @@ int FindAdapter(HidNotifyRecipient hRecipient) {
   if (set == nullptr) return 0;
 
   std::string path;
+  // The USB device of the first channel found: the other channel must be a collection of the
+  // same device, so that two attached adapters are never mixed.
+  std::string adapterDevice;
   for (std::uint32_t index = 0; platform.EnumerateInterface(set, index); ++index) {
     if (!platform.GetInterfacePath(set, index, path)) {
       platform.DestroyInterfaceSet(set);
       return 0;
     }
+    const std::string device = platform.InterfaceDevice(set, index);
+    if ((dataFound || commandFound) && device != adapterDevice) continue;
     bool dataFoundHere = false;
     if (!dataFound) {
       dataFoundHere = OpenChannel(path.c_str(), true, true, false, false, DataChannel, hRecipient,
@@ -116,6 +121,7 @@ int FindAdapter(HidNotifyRecipient hRecipient) {
       commandFound = OpenChannel(path.c_str(), true, true, false, false, CommandChannel, hRecipient,
                                  AdapterUsagePage, CommandChannelUsage);
     }
+    if (dataFound || commandFound) adapterDevice = device;
     if (dataFound && commandFound) break;
   }
   platform.DestroyInterfaceSet(set);

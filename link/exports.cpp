@@ -31,12 +31,16 @@ unsigned char* FailRead(const char* message) {
   return nullptr;
 }
 
-}  // namespace
-}  // namespace quorlink
+// For an export whose work raised an exception (out of memory, or whatever the platform threw):
+// the caller still learns of the failure the usual way, and nothing crosses the C boundary.
+void TellUserIgnoringErrors(const char* message) noexcept {
+  try {
+    ShowUserMessage(message);
+  } catch (...) {
+  }
+}
 
-using namespace quorlink;
-
-extern "C" int DeviceIni(void) {
+int InitialiseDevice() {
   if (!FindAdapter(nullptr)) return 0;
   if (!SendResetCommand()) {
     ShowUserMessage(kResetFailed);
@@ -45,7 +49,7 @@ extern "C" int DeviceIni(void) {
   return 1;
 }
 
-extern "C" int WriteBuffer(unsigned char* pData, int nWriteLength, int bReset) {
+int WriteWholeBuffer(unsigned char* pData, int nWriteLength, int bReset) {
   if (bReset != 0 && !SendResetCommand()) {
     ShowUserMessage(kDeviceError);
     return 0;
@@ -68,7 +72,7 @@ extern "C" int WriteBuffer(unsigned char* pData, int nWriteLength, int bReset) {
   return 1;
 }
 
-extern "C" unsigned char* ReadBuffer(unsigned char* pData, int nReadLength, int bReset) {
+unsigned char* ReadWholeBuffer(unsigned char* pData, int nReadLength, int bReset) {
   if (bReset != 0 && !SendResetCommand()) return FailRead(kDeviceError);
   if (nReadLength <= 0 || nReadLength > kLargestRead) return FailRead(kReadLengthInvalid);
   if (pData == nullptr || !BothChannelsOpen()) return FailRead(kReadFailed);
@@ -84,4 +88,37 @@ extern "C" unsigned char* ReadBuffer(unsigned char* pData, int nReadLength, int 
     remaining -= count;
   }
   return pData;
+}
+
+}  // namespace
+}  // namespace quorlink
+
+using namespace quorlink;
+
+// A failed discovery stays silent, whatever made it fail.
+extern "C" int QUORLINK_CALL DeviceIni(void) {
+  try {
+    return InitialiseDevice();
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" int QUORLINK_CALL WriteBuffer(unsigned char* pData, int nWriteLength, int bReset) {
+  try {
+    return WriteWholeBuffer(pData, nWriteLength, bReset);
+  } catch (...) {
+    TellUserIgnoringErrors(kWriteFailed);
+    return 0;
+  }
+}
+
+extern "C" unsigned char* QUORLINK_CALL ReadBuffer(unsigned char* pData, int nReadLength,
+                                                   int bReset) {
+  try {
+    return ReadWholeBuffer(pData, nReadLength, bReset);
+  } catch (...) {
+    TellUserIgnoringErrors(kReadFailed);
+    return nullptr;
+  }
 }

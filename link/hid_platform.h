@@ -60,6 +60,10 @@ class HidPlatform {
   virtual bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) = 0;
   // The path of member `index`; false when the detail query (or its buffer) fails.
   virtual bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) = 0;
+  // Names the USB device that member `index` belongs to: equal for the collections of one device,
+  // different for two devices. Empty when the system does not tell. Asked after GetInterfacePath
+  // of that member.
+  virtual std::string InterfaceDevice(HidInterfaceSet set, std::uint32_t index) = 0;
   virtual void DestroyInterfaceSet(HidInterfaceSet set) = 0;
 
   // kInvalidHidHandle on failure.

@@ -82,11 +82,49 @@ check_exports() {  # check_exports TRIPLET DLL
   echo "$dll exports $exports"
 }
 
-check_deliverables() {  # check_deliverables TRIPLET BUILD_DIR
+# Functions that the oldest Windows we support (README: XP SP3 for i686, XP x64 / Server 2003
+# SP2 for x86_64) lacks, which the toolchain's runtimes are known to pull in; a deliverable that
+# imports one cannot even be loaded there. The PE header must not ask for a newer subsystem
+# either. Functions that are only looked up at run time (SetDefaultDllDirectories) do not count.
+newer_than_oldest_windows='GetTickCount64|(Initialize|Acquire|Release|TryAcquire)SRWLock.*'
+newer_than_oldest_windows+='|(Initialize|Sleep|Wake|WakeAll)ConditionVariable.*|InitOnce.*'
+newer_than_oldest_windows+='|Fls(Alloc|Free|GetValue|SetValue)|GetSystemTimePreciseAsFileTime'
+newer_than_oldest_windows+='|CreateFile2|(Get|Set)FileInformationByHandleEx?Ex|GetFileInformationByHandleEx'
+newer_than_oldest_windows+='|GetFinalPathNameByHandle[AW]|CreateSymbolicLink[AW]|CancelIoEx'
+newer_than_oldest_windows+='|SetDefaultDllDirectories|AddDllDirectory|RemoveDllDirectory'
+newer_than_oldest_windows+='|Create(Event|Mutex|Semaphore)Ex[AW]|GetCurrentProcessorNumber'
+newer_than_oldest_windows+='|(LCMapString|CompareString|GetLocaleInfo|GetDateFormat|GetTimeFormat)Ex'
+newer_than_oldest_windows+='|LocaleNameToLCID|GetUserDefaultLocaleName|WaitOnAddress|WakeByAddress.*'
+newer_than_oldest_windows+='|QueryFullProcessImageName[AW]|GetErrorMode|GetThreadId|GetProcessId'
+
+check_oldest_windows() {  # check_oldest_windows TRIPLET OLDEST_SUBSYSTEM_VERSION FILE
+  local file=$3 header newer subsystem
+  [[ -f $file ]] || { echo "missing $file"; return 1; }
+  header=$("$1-objdump" -p "$file") || return 1
+  newer=$(awk '/DLL Name:/ { dll = 1; next } dll && /^\t[0-9a-f]+\t/ { print $NF }' <<<"$header" |
+    grep -xE "$newer_than_oldest_windows" | sort -u)
+  subsystem=$(awk '/MajorSubsystemVersion/ { major = $2 } /MinorSubsystemVersion/ { minor = $2 }
+    END { print major "." minor }' <<<"$header")
+  if [[ -n $newer ]]; then
+    echo "$file imports functions newer than its oldest Windows: $(paste -sd' ' <<<"$newer")"
+    return 1
+  fi
+  if awk -v have="$subsystem" -v limit="$2" 'BEGIN { exit !(have + 0 > limit + 0) }'; then
+    echo "$file asks for subsystem $subsystem, newer than $2"
+    return 1
+  fi
+  echo "$file loads on Windows $2 and later (subsystem $subsystem)"
+}
+
+check_deliverables() {  # check_deliverables TRIPLET BUILD_DIR OLDEST_SUBSYSTEM_VERSION
+  local program
   check_exports "$1" "$2/bin/Quorlink.dll" &&
     check_imports "$1" "$2/bin/Quorlink.dll" &&
     check_imports "$1" "$2/bin/varnel-cli.exe" &&
-    check_imports "$1" "$2/bin/varnel.exe"
+    check_imports "$1" "$2/bin/varnel.exe" || return 1
+  for program in "$2/bin/Quorlink.dll" "$2/bin/varnel-cli.exe" "$2/bin/varnel.exe"; do
+    check_oldest_windows "$1" "$3" "$program" || return 1
+  done
 }
 
 run_wine_tests() {
@@ -189,10 +227,11 @@ run_virtual_adapter_jobs() {
 step "x86_64 configure + build" configure_and_build windows-x86_64 build-win64
 step "wine prefix" prepare_wine_prefix
 step "i686 configure + build" configure_and_build windows-i686 build-win32
+# Oldest Windows: XP x64 / Server 2003 SP2 (5.2) for x86_64, XP SP3 (5.1) for i686.
 step "x86_64 Quorlink.dll exports, Quorlink.dll, varnel-cli.exe and varnel.exe imports" \
-  check_deliverables x86_64-w64-mingw32 build-win64
+  check_deliverables x86_64-w64-mingw32 build-win64 5.2
 step "i686 Quorlink.dll exports, Quorlink.dll, varnel-cli.exe and varnel.exe imports" \
-  check_deliverables i686-w64-mingw32 build-win32
+  check_deliverables i686-w64-mingw32 build-win32 5.1
 step "x86_64 tests under wine64" run_wine_tests
 step "virtual X server for the window" start_display
 step "x86_64 window tests under wine64 at 96 and 120 dpi" run_window_tests

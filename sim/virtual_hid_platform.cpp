@@ -76,6 +76,15 @@ bool VirtualHidPlatform::GetInterfacePath(quorlink::HidInterfaceSet set, std::ui
   return true;
 }
 
+// The collections of one emulated adapter form one device; a foreign device is a device of its own.
+std::string VirtualHidPlatform::InterfaceDevice(quorlink::HidInterfaceSet set,
+                                                std::uint32_t index) {
+  if (!EnumerateInterface(set, index)) return {};
+  const Interface& interface = interfaces_[static_cast<InterfaceSet*>(set)->present[index]];
+  if (interface.adapter == nullptr) return interface.path;
+  return "adapter@" + std::to_string(reinterpret_cast<std::uintptr_t>(interface.adapter));
+}
+
 void VirtualHidPlatform::DestroyInterfaceSet(quorlink::HidInterfaceSet set) {
   if (set == nullptr) return;
   delete static_cast<InterfaceSet*>(set);

@@ -61,6 +61,7 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   bool EnumerateInterface(quorlink::HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(quorlink::HidInterfaceSet set, std::uint32_t index,
                         std::string& path) override;
+  std::string InterfaceDevice(quorlink::HidInterfaceSet set, std::uint32_t index) override;
   void DestroyInterfaceSet(quorlink::HidInterfaceSet set) override;
   quorlink::HidHandle Open(const char* path, const quorlink::HidOpenOptions& options) override;
   void Close(quorlink::HidHandle handle) override;

@@ -11,6 +11,12 @@ namespace varnel::cli {
 namespace {
 
 using Outcome = JobReport::Outcome;
+
+#if defined(_WIN32)
+constexpr const char* kAccessRightsHelp = "";
+#else
+constexpr const char* kAccessRightsHelp = " (see docs/linux-access.md)";
+#endif
 using Kind = PacketPlace::Kind;
 
 const char* StepName(JobStep step) {
@@ -157,7 +163,7 @@ std::vector<std::string> OutcomeProblems(const JobReport& report,
               "; nothing was sent"};
     case Outcome::kAdapterNotAccessible:
       return {"adapter found but not accessible: " + PrintableText(report.inaccessibleAdapterNode) +
-              " cannot be opened by this user (see the README on access rights); nothing was sent"};
+              " cannot be opened by this user" + kAccessRightsHelp + "; nothing was sent"};
     case Outcome::kInterrupted:
       return {"interrupted by " + SignalName(report.interruptedBySignal) +
               ": the chip may be partly programmed"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,20 @@ namespace quorlink {
 // the order in which the kernel created them.
 std::vector<std::string> HidrawNodesInOrder(std::vector<std::string> entryNames);
 
-// The device paths of the present hidraw nodes, in that order: entries of `classDirectory`
-// (/sys/class/hidraw) mapped into `deviceDirectory` (/dev).
-std::vector<std::string> ListHidrawDevicePaths(const std::string& classDirectory,
-                                               const std::string& deviceDirectory);
+// One hidraw node of a given device, found from sysfs alone.
+struct HidrawNode {
+  std::string devicePath;  // e.g. /dev/hidraw3
+  // The sysfs folder of the USB device the node belongs to: all collections of one adapter share
+  // it. For a HID device that is not on USB (uhid, Bluetooth) its parent folder stands in,
+  // followed by its physical path (HID_PHYS) up to "/input<N>" when it has one.
+  std::string usbDevice;
+};
+
+// The present hidraw nodes whose HID_ID (in `classDirectory`/hidrawN/device/uevent) names
+// `vendorId`:`productId`, in node order, mapped into `deviceDirectory` (/dev). No device is
+// opened: the identity of every node can be read from sysfs by anyone.
+std::vector<HidrawNode> ListHidrawNodesOf(const std::string& classDirectory,
+                                          const std::string& deviceDirectory,
+                                          std::uint16_t vendorId, std::uint16_t productId);
 
 }  // namespace quorlink

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/hidraw.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "../adapter_discovery.h"
 #include "../report_descriptor.h"
 #include "hidraw_nodes.h"
 
@@ -21,7 +23,9 @@ namespace {
 // What HidP_GetCaps reports for preparsed data it cannot use.
 constexpr std::uint32_t kHidpStatusInvalidPreparsedData = 0xC0110001;
 
-using InterfacePaths = std::vector<std::string>;
+// Only the adapter's nodes are listed: foreign devices are never opened, not even to be told
+// apart, since sysfs names every node's vendor and product.
+using InterfaceNodes = std::vector<HidrawNode>;
 using ParsedDescriptor = std::optional<ReportDescriptorSummary>;
 
 int Descriptor(HidHandle handle) {
@@ -43,31 +47,40 @@ HidNotifyHandle HidrawPlatform::RegisterHandleNotification(HidNotifyRecipient, H
 
 HidInterfaceSet HidrawPlatform::OpenInterfaceSet() {
   try {
-    return new InterfacePaths(ListHidrawDevicePaths(classDirectory_, deviceDirectory_));
+    return new InterfaceNodes(
+        ListHidrawNodesOf(classDirectory_, deviceDirectory_, AdapterVendorId, AdapterProductId));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
 bool HidrawPlatform::EnumerateInterface(HidInterfaceSet set, std::uint32_t index) {
-  return set != nullptr && index < static_cast<InterfacePaths*>(set)->size();
+  return set != nullptr && index < static_cast<InterfaceNodes*>(set)->size();
 }
 
 bool HidrawPlatform::GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) {
   if (!EnumerateInterface(set, index)) return false;
   try {
-    path = (*static_cast<InterfacePaths*>(set))[index];
+    path = (*static_cast<InterfaceNodes*>(set))[index].devicePath;
     return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
 }
 
-void HidrawPlatform::DestroyInterfaceSet(HidInterfaceSet set) {
-  delete static_cast<InterfacePaths*>(set);
+std::string HidrawPlatform::InterfaceDevice(HidInterfaceSet set, std::uint32_t index) {
+  if (!EnumerateInterface(set, index)) return {};
+  return (*static_cast<InterfaceNodes*>(set))[index].usbDevice;
 }
 
-// Sharing and overlapped I/O have no meaning for a hidraw node; every call here is synchronous.
+void HidrawPlatform::DestroyInterfaceSet(HidInterfaceSet set) {
+  delete static_cast<InterfaceNodes*>(set);
+}
+
+// Overlapped I/O has no meaning for a hidraw node; every call here is synchronous. Every node is
+// locked exclusively (and without waiting) while it is open, whatever the sharing asked for: a job
+// of another process or user that holds the adapter makes the open fail instead of mixing its
+// reports with ours.
 HidHandle HidrawPlatform::Open(const char* path, const HidOpenOptions& options) {
   int access = O_RDWR;
   if (!options.write) access = O_RDONLY;
@@ -77,7 +90,12 @@ HidHandle HidrawPlatform::Open(const char* path, const HidOpenOptions& options) 
   do {
     descriptor = open(path, access | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
-  return descriptor < 0 ? kInvalidHidHandle : static_cast<HidHandle>(descriptor);
+  if (descriptor < 0) return kInvalidHidHandle;
+  if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    close(descriptor);
+    return kInvalidHidHandle;
+  }
+  return static_cast<HidHandle>(descriptor);
 }
 
 void HidrawPlatform::Close(HidHandle handle) {

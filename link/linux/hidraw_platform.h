@@ -6,8 +6,8 @@
 
 namespace quorlink {
 
-// The HID platform on Linux: every hidraw node is one interface, its file descriptor the handle.
-// Usage and report lengths come from the node's report descriptor.
+// The HID platform on Linux: every hidraw node of the adapter is one interface, its file descriptor
+// the handle. Usage and report lengths come from the node's report descriptor.
 class HidrawPlatform final : public HidPlatform {
  public:
   HidrawPlatform(std::string classDirectory = "/sys/class/hidraw",
@@ -21,6 +21,7 @@ class HidrawPlatform final : public HidPlatform {
   HidInterfaceSet OpenInterfaceSet() override;
   bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;
+  std::string InterfaceDevice(HidInterfaceSet set, std::uint32_t index) override;
   void DestroyInterfaceSet(HidInterfaceSet set) override;
 
   HidHandle Open(const char* path, const HidOpenOptions& options) override;

@@ -6,6 +6,7 @@
 #endif
 #include <windows.h>
 
+#include <cfgmgr32.h>
 #include <dbt.h>
 #include <setupapi.h>
 

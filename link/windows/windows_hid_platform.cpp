@@ -30,6 +30,8 @@ struct InterfaceListing {
   SP_DEVICE_INTERFACE_DATA current{};
   std::uint32_t currentIndex = 0;
   bool haveCurrent = false;
+  // The device node of the current member's collection, from its detail query; 0 before that.
+  DEVINST currentDevice = 0;
 };
 
 InterfaceListing* AsListing(HidInterfaceSet set) {
@@ -38,6 +40,38 @@ InterfaceListing* AsListing(HidInterfaceSet set) {
 
 HANDLE AsWin32Handle(HidHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
+}
+
+// Climbing further than this means a broken device tree: the collection's own parent stands in.
+constexpr int kDeepestAncestor = 16;
+
+std::string DeviceId(DEVINST device) {
+  char id[MAX_DEVICE_ID_LEN + 1] = {};
+  if (CM_Get_Device_IDA(device, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) return {};
+  return id;
+}
+
+// A USB device node, not one of its interfaces ("USB\VID_1130&PID_0202\..." without "&MI_").
+bool IsWholeUsbDevice(const std::string& id) {
+  return id.starts_with("USB\\") && id.find("&MI_") == std::string::npos;
+}
+
+// The device instance of the USB device that a HID collection's node hangs from: a collection's
+// parent is the HID device (one USB interface); with several interfaces their parent is the
+// composite USB device.
+std::string UsbDeviceOf(DEVINST collection) {
+  DEVINST parent = 0;
+  if (CM_Get_Parent(&parent, collection, 0) != CR_SUCCESS) return {};
+  const std::string parentId = DeviceId(parent);
+  DEVINST device = parent;
+  for (int depth = 0; depth < kDeepestAncestor; ++depth) {
+    const std::string id = DeviceId(device);
+    if (IsWholeUsbDevice(id)) return id;
+    DEVINST above = 0;
+    if (CM_Get_Parent(&above, device, 0) != CR_SUCCESS) break;
+    device = above;
+  }
+  return parentId;
 }
 
 GUID HidInterfaceClass() {
@@ -81,6 +115,7 @@ HidInterfaceSet WindowsHidPlatform::OpenInterfaceSet() {
 bool WindowsHidPlatform::EnumerateInterface(HidInterfaceSet set, std::uint32_t index) {
   InterfaceListing& listing = *AsListing(set);
   listing.haveCurrent = false;
+  listing.currentDevice = 0;
   listing.current = {};
   listing.current.cbSize = sizeof(listing.current);
   if (!SetupDiEnumDeviceInterfaces(listing.deviceInfo, nullptr, &listing.hidClass, index,
@@ -110,13 +145,28 @@ bool WindowsHidPlatform::GetInterfacePath(HidInterfaceSet set, std::uint32_t ind
   // The size field names the fixed part of the record for this build's pointer width
   // (5 for 32-bit, 8 for 64-bit), not the size of the buffer.
   detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+  SP_DEVINFO_DATA deviceData{};
+  deviceData.cbSize = sizeof(deviceData);
   if (!SetupDiGetDeviceInterfaceDetailA(listing.deviceInfo, &listing.current, detail, required,
-                                        nullptr, nullptr)) {
+                                        nullptr, &deviceData)) {
     return false;
   }
+  listing.currentDevice = deviceData.DevInst;
   const std::size_t pathRoom = required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
-  path.assign(detail->DevicePath, strnlen(detail->DevicePath, pathRoom));
+  try {
+    path.assign(detail->DevicePath, strnlen(detail->DevicePath, pathRoom));
+  } catch (const std::bad_alloc&) {
+    return false;  // the path cannot be had, as when the detail buffer cannot be had
+  }
   return true;
+}
+
+std::string WindowsHidPlatform::InterfaceDevice(HidInterfaceSet set, std::uint32_t index) {
+  const InterfaceListing& listing = *AsListing(set);
+  if (!listing.haveCurrent || listing.currentIndex != index || listing.currentDevice == 0) {
+    return {};
+  }
+  return UsbDeviceOf(listing.currentDevice);
 }
 
 void WindowsHidPlatform::DestroyInterfaceSet(HidInterfaceSet set) {

@@ -15,6 +15,8 @@ class WindowsHidPlatform final : public HidPlatform {
   HidInterfaceSet OpenInterfaceSet() override;
   bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;
+  // The device instance ID of the USB device the collection belongs to (see the detail query).
+  std::string InterfaceDevice(HidInterfaceSet set, std::uint32_t index) override;
   void DestroyInterfaceSet(HidInterfaceSet set) override;
 
   HidHandle Open(const char* path, const HidOpenOptions& options) override;

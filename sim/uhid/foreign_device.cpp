@@ -11,10 +11,11 @@
 namespace varnel::uhid {
 
 ForeignDevice::ForeignDevice(std::size_t reportLength)
-    : data_({"varnel foreign data", sim::kAdapterVendorId, kProductId},
+    : data_({"varnel foreign data", sim::kAdapterVendorId, kProductId, "varnel-foreign/input0"},
             DataCollectionDescriptor(reportLength - 1)),
-      command_({"varnel foreign command", sim::kAdapterVendorId, kProductId},
-               CommandCollectionDescriptor(reportLength - 1)) {}
+      command_(
+          {"varnel foreign command", sim::kAdapterVendorId, kProductId, "varnel-foreign/input1"},
+          CommandCollectionDescriptor(reportLength - 1)) {}
 
 void ForeignDevice::WaitUntilStarted() {
   using Clock = std::chrono::steady_clock;

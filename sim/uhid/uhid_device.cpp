@@ -40,6 +40,8 @@ UhidDevice::UhidDevice(const DeviceIdentity& identity,
   auto& request = create.u.create2;
   const auto nameLength = std::min(identity.name.size(), sizeof request.name - 1);
   std::memcpy(request.name, identity.name.data(), nameLength);
+  const auto physLength = std::min(identity.phys.size(), sizeof request.phys - 1);
+  std::memcpy(request.phys, identity.phys.data(), physLength);
   request.rd_size = static_cast<std::uint16_t>(reportDescriptor.size());
   request.bus = BUS_USB;
   request.vendor = identity.vendorId;

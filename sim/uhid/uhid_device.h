@@ -14,6 +14,9 @@ struct DeviceIdentity {
   std::string name;
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
+  // The physical path, "<device>/input<N>" as USB devices report it: the collections of one
+  // device share what comes before "/input".
+  std::string phys;
 };
 
 // One virtual HID device, alive from construction until Destroy() or destruction. Each device

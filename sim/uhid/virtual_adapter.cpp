@@ -1,5 +1,7 @@
 #include "virtual_adapter.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <string>
 
@@ -7,12 +9,22 @@
 
 namespace varnel::uhid {
 
+namespace {
+
+// One physical device per adapter process, as the two interfaces of one USB adapter would be.
+std::string PhysicalPath(int interface) {
+  return "varnel-uhid-" + std::to_string(::getpid()) + "/input" + std::to_string(interface);
+}
+
+}  // namespace
+
 VirtualAdapter::VirtualAdapter(const AdapterOptions& options)
     : options_(options),
       order_(options.reportLength, options.reportLength),
-      data_({"varnel adapter data", sim::kAdapterVendorId, sim::kAdapterProductId},
+      data_({"varnel adapter data", sim::kAdapterVendorId, sim::kAdapterProductId, PhysicalPath(0)},
             DataCollectionDescriptor(options.reportLength - 1)),
-      command_({"varnel adapter command", sim::kAdapterVendorId, sim::kAdapterProductId},
+      command_({"varnel adapter command", sim::kAdapterVendorId, sim::kAdapterProductId,
+                PhysicalPath(1)},
                CommandCollectionDescriptor(options.reportLength - 1)) {
   if (options.shortRead != 0) {
     sim::AdapterFaults faults;

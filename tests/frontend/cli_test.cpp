@@ -219,8 +219,8 @@ TEST(CliOutcome, RefusedAndInterruptedJobs) {
        {"adapter busy: another job is using it (held by process 4242); nothing was sent"}},
       {[](auto& r) { r.MarkAdapterNotAccessible("/dev/hidraw3"); },
        5,
-       {"adapter found but not accessible: /dev/hidraw3 cannot be opened by this user (see the "
-        "README on access rights); nothing was sent"}},
+       {"adapter found but not accessible: /dev/hidraw3 cannot be opened by this user (see "
+        "docs/linux-access.md); nothing was sent"}},
       {[](auto& r) { r.interruptedBySignal = SIGINT; },
        130,
        {"interrupted by SIGINT: the chip may be partly programmed"}},

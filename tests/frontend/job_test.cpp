@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "adapter_job_lock.h"
 #include "fake_link_client.h"
 #include "packet_bytes.h"
 #include "recording_view.h"
@@ -196,6 +197,83 @@ TEST_F(Job, WithoutAdapterNothingIsSentOrShown) {
   EXPECT_EQ(fake.DeviceIniCalls(), 4);  // every step but the verify pass, which has no image
   EXPECT_TRUE(view.labels.empty());
   EXPECT_TRUE(view.gaugeEvents.empty());
+}
+
+// The system's adapter, played by the fake library: a lock file of the test's own and a
+// scripted look at the adapter after a failed discovery.
+class SystemAdapterJob : public Job {
+ protected:
+  using Outcome = varnel::JobReport::Outcome;
+  using Finding = varnel::AdapterDiagnosis::Finding;
+
+  SystemAdapterJob() {
+    frontEnd.SystemAdapter = varnel::SystemAdapterAccess{lockFile, [this] {
+                                                           ++diagnoses;
+                                                           return diagnosis;
+                                                         }};
+  }
+
+  const std::string lockFile = folder.File("adapter.lock");
+  varnel::AdapterDiagnosis diagnosis;
+  int diagnoses = 0;
+};
+
+TEST_F(SystemAdapterJob, HoldsTheAdapterForAllFiveStepsAndLetsGoAfterwards) {
+  std::vector<varnel::AdapterJobLock::State> seenByOthers;
+  view.onPump = [&] {
+    if (seenByOthers.empty()) seenByOthers.push_back(varnel::AdapterJobLock(lockFile).state());
+  };
+  Run(folder.Write("x.bin", ImageBytes(100)));
+  EXPECT_EQ(frontEnd.LastJob.outcome(), Outcome::kSuccess);
+  EXPECT_EQ(seenByOthers, std::vector{varnel::AdapterJobLock::State::kBusy});
+  EXPECT_EQ(varnel::AdapterJobLock(lockFile).state(), varnel::AdapterJobLock::State::kHeld);
+  EXPECT_EQ(diagnoses, 0) << "an adapter that was found needs no explaining";
+}
+
+TEST_F(SystemAdapterJob, ASecondJobFindsTheAdapterBusyAndSendsNothing) {
+  const varnel::AdapterJobLock running(lockFile);
+  ASSERT_EQ(running.state(), varnel::AdapterJobLock::State::kHeld);
+  Run(folder.Write("x.bin", ImageBytes(100)));
+  EXPECT_EQ(frontEnd.LastJob.outcome(), Outcome::kAdapterBusy);
+  EXPECT_EQ(frontEnd.LastJob.adapterBusyDetail, "another job holds " + lockFile);
+  EXPECT_EQ(fake.DeviceIniCalls(), 0);
+  EXPECT_EQ(fake.WriteCalls(), 0);
+  EXPECT_TRUE(view.labels.empty());
+}
+
+TEST_F(SystemAdapterJob, ALockThatCannotBeTakenIsAnErrorBeforeAnyStep) {
+  frontEnd.SystemAdapter->jobLockLocation = folder.File("missing/adapter.lock");
+  EXPECT_THROW(Run(folder.Write("x.bin", ImageBytes(100))), varnel::VarnelError);
+  EXPECT_EQ(fake.DeviceIniCalls(), 0);
+}
+
+TEST_F(SystemAdapterJob, AnAdapterNotFoundIsExplainedWhenItIsThereButCannotBeHad) {
+  const struct {
+    varnel::AdapterDiagnosis diagnosis;
+    Outcome outcome;
+  } cases[] = {
+      {{Finding::kNotAccessible, "/dev/hidraw3", "Permission denied"},
+       Outcome::kAdapterNotAccessible},
+      {{Finding::kBusy, "/dev/hidraw4", ""}, Outcome::kAdapterBusy},
+      {{Finding::kNoAdapter, "", ""}, Outcome::kNoAdapter},
+      {{Finding::kAvailable, "", ""}, Outcome::kNoAdapter},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.diagnosis.node);
+    fake.Reset();
+    fake.ScriptDeviceIni("0000000");
+    diagnosis = item.diagnosis;
+    Run(folder.Write("x.bin", ImageBytes(100)));
+    EXPECT_EQ(frontEnd.LastJob.outcome(), item.outcome);
+    EXPECT_EQ(fake.WriteCalls(), 0);
+  }
+  EXPECT_EQ(frontEnd.LastJob.inaccessibleAdapterNode, "");
+  EXPECT_EQ(diagnoses, 4);
+}
+
+TEST(SystemAdapter, IsTheOneOfTheLinkLibraryFoundByTheOrdinarySearch) {
+  EXPECT_TRUE(varnel::FrontEnd().SystemAdapter.has_value());
+  EXPECT_FALSE(varnel::FrontEnd(FAKE_LINK_RECORDING).SystemAdapter.has_value());
 }
 
 struct ReadFailureCase {

@@ -26,6 +26,11 @@ FakeInterface Foreign(std::string path, std::uint16_t vendorId, std::uint16_t pr
   return item;
 }
 
+FakeInterface OnDevice(FakeInterface item, std::string usbDevice) {
+  item.usbDevice = std::move(usbDevice);
+  return item;
+}
+
 FakeInterface With(FakeInterface item, void (*change)(FakeInterface&)) {
   change(item);
   return item;
@@ -143,14 +148,35 @@ INSTANTIATE_TEST_SUITE_P(
                  "/hid/data",
                  "",
                  {"/hid/data"}},
-        WalkCase{
-            "TwoAdaptersGiveTheFirstMatchOfEachInOrder",
-            {AdapterDataInterface("/hid/data-1"), AdapterDataInterface("/hid/data-2"),
-             AdapterCommandInterface("/hid/command-2"), AdapterCommandInterface("/hid/command-1")},
-            1,
-            "/hid/data-1",
-            "/hid/command-2",
-            {"/hid/data-1", "/hid/data-2", "/hid/command-2"}},
+        WalkCase{"TwoAdaptersInterleavedAreNeverMixed",
+                 {OnDevice(AdapterDataInterface("/hid/data-1"), "usb-1"),
+                  OnDevice(AdapterDataInterface("/hid/data-2"), "usb-2"),
+                  OnDevice(AdapterCommandInterface("/hid/command-2"), "usb-2"),
+                  OnDevice(AdapterCommandInterface("/hid/command-1"), "usb-1")},
+                 1,
+                 "/hid/data-1",
+                 "/hid/command-1",
+                 {"/hid/data-1", "/hid/command-1"}},
+        WalkCase{"TheFirstChannelFoundChoosesTheAdapter",
+                 {OnDevice(AdapterCommandInterface("/hid/command-2"), "usb-2"),
+                  OnDevice(AdapterDataInterface("/hid/data-1"), "usb-1"),
+                  OnDevice(AdapterCommandInterface("/hid/command-1"), "usb-1"),
+                  OnDevice(AdapterDataInterface("/hid/data-2"), "usb-2")},
+                 1,
+                 "/hid/data-2",
+                 "/hid/command-2",
+                 {"/hid/command-2", "/hid/command-2", "/hid/data-2"}},
+        WalkCase{"AdapterUsagesOnAnotherUsagePageAreNoMatch",
+                 {With(AdapterDataInterface("/hid/vendor-page-0"),
+                       [](FakeInterface& item) { item.usagePage = 0xFF00; }),
+                  With(AdapterCommandInterface("/hid/consumer-page-3"),
+                       [](FakeInterface& item) { item.usagePage = 0x0C; }),
+                  kData, kCommand},
+                 1,
+                 "/hid/data",
+                 "/hid/command",
+                 {"/hid/vendor-page-0", "/hid/vendor-page-0", "/hid/consumer-page-3",
+                  "/hid/consumer-page-3", "/hid/data", "/hid/command"}},
         WalkCase{"FailuresOfTheSystemCallsCountAsNoMatch",
                  {With(AdapterDataInterface("/hid/no-open"),
                        [](FakeInterface& item) { item.openFails = true; }),
@@ -232,6 +258,16 @@ TEST_F(LinkTest, AnOpenedChannelRecordsWhatItWasOpenedWith) {
   const auto& calls = fake().calls;
   const auto caps = std::find(calls.begin(), calls.end(), "GetCaps /hid/data");
   EXPECT_EQ(*(caps + 1), "RegisterHandleNotification /hid/data");
+}
+
+TEST_F(LinkTest, ARefusedHandleRegistrationStillCountsAsRequested) {
+  AttachAdapter();
+  fake().handleNotificationRefused = true;
+  ASSERT_EQ(FindAdapter(nullptr), 1);
+  for (const HidChannel* channel : {&DataChannel, &CommandChannel}) {
+    EXPECT_EQ(channel->hNotify, nullptr);
+    EXPECT_EQ(channel->bNotifyRegistered, 1);
+  }
 }
 
 TEST_F(LinkTest, ARecipientIsPassedToBothRegistrations) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -87,6 +88,27 @@ TEST_F(LinkTest, DeviceIniTellsAFailedReset) {
   fake().writeOutcome = [](std::size_t, std::size_t) -> std::ptrdiff_t { return -1; };
   EXPECT_EQ(DeviceIni(), 0);
   EXPECT_THAT(messages(), ElementsAre("Reset device failed."));
+}
+
+// What the system throws (here: out of memory) never crosses an export: the caller gets the
+// export's plain failure, and the user the message a failure of that export gives.
+TEST_F(LinkTest, NoExceptionLeavesAnExport) {
+  AttachAdapter();
+  fake().interfaces[1].pathQueryThrows = true;
+  EXPECT_EQ(DeviceIni(), 0);
+  EXPECT_THAT(messages(), IsEmpty());
+
+  fake().interfaces[1].pathQueryThrows = false;
+  ASSERT_EQ(DeviceIni(), 1);
+  Bytes packet(64, 0x5A);
+  fake().writeOutcome = [](std::size_t, std::size_t) -> std::ptrdiff_t { throw std::bad_alloc(); };
+  EXPECT_EQ(WriteBuffer(packet.data(), 64, 0), 0);
+  fake().featureRead = [](std::size_t, std::uint8_t*, std::size_t) -> bool {
+    throw std::bad_alloc();
+  };
+  fake().writeOutcome = nullptr;
+  EXPECT_EQ(ReadBuffer(packet.data(), 64, 0), nullptr);
+  EXPECT_THAT(messages(), ElementsAre("Write device failed.", "Read device failed!"));
 }
 
 struct WriteChunking {

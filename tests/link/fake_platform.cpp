@@ -1,6 +1,7 @@
 #include "fake_platform.h"
 
 #include <algorithm>
+#include <new>
 
 namespace quorlink::testing {
 
@@ -21,6 +22,7 @@ FakeInterface AdapterCommandInterface(std::string path) {
 void FakePlatform::Reset() {
   interfaces.clear();
   interfaceSetUnavailable = false;
+  handleNotificationRefused = false;
   writeOutcome = nullptr;
   featureRead = nullptr;
   calls.clear();
@@ -55,7 +57,7 @@ HidNotifyHandle FakePlatform::RegisterInterfaceClassNotification(HidNotifyRecipi
 
 HidNotifyHandle FakePlatform::RegisterHandleNotification(HidNotifyRecipient, HidHandle handle) {
   calls.push_back("RegisterHandleNotification " + PathOf(handle));
-  return NotificationFor(handle);
+  return handleNotificationRefused ? nullptr : NotificationFor(handle);
 }
 
 HidInterfaceSet FakePlatform::OpenInterfaceSet() {
@@ -71,8 +73,13 @@ bool FakePlatform::EnumerateInterface(HidInterfaceSet, std::uint32_t index) {
 bool FakePlatform::GetInterfacePath(HidInterfaceSet, std::uint32_t index, std::string& path) {
   calls.push_back("GetInterfacePath " + std::to_string(index));
   if (index >= interfaces.size() || interfaces[index].detailQueryFails) return false;
+  if (interfaces[index].pathQueryThrows) throw std::bad_alloc();
   path = interfaces[index].path;
   return true;
+}
+
+std::string FakePlatform::InterfaceDevice(HidInterfaceSet, std::uint32_t index) {
+  return index < interfaces.size() ? interfaces[index].usbDevice : std::string();
 }
 
 void FakePlatform::DestroyInterfaceSet(HidInterfaceSet) {

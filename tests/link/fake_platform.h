@@ -16,6 +16,7 @@ namespace quorlink::testing {
 // collection (usage 0) with 65-byte output and feature reports.
 struct FakeInterface {
   std::string path;
+  std::string usbDevice;  // the device the collection belongs to; one adapter unless told
   std::uint16_t vendorId = 0x1130;
   std::uint16_t productId = 0x0202;
   std::uint16_t usagePage = 1;
@@ -23,6 +24,7 @@ struct FakeInterface {
   std::uint16_t outputReportByteLength = 65;
   std::uint16_t featureReportByteLength = 65;
   bool detailQueryFails = false;
+  bool pathQueryThrows = false;  // std::bad_alloc, as a path copy that finds no memory
   bool openFails = false;
   bool attributesFail = false;
   bool preparsedDataFails = false;
@@ -50,6 +52,8 @@ class FakePlatform final : public HidPlatform {
   // Script.
   std::vector<FakeInterface> interfaces;
   bool interfaceSetUnavailable = false;
+  // Handle registrations answer null, as when the system refuses them.
+  bool handleNotificationRefused = false;
   // Bytes the system reports for write number `index` (0-based over all writes); by default the
   // whole report. Return -1 for a failed write.
   std::function<std::ptrdiff_t(std::size_t index, std::size_t length)> writeOutcome;
@@ -75,6 +79,7 @@ class FakePlatform final : public HidPlatform {
   HidInterfaceSet OpenInterfaceSet() override;
   bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;
+  std::string InterfaceDevice(HidInterfaceSet set, std::uint32_t index) override;
   void DestroyInterfaceSet(HidInterfaceSet set) override;
   HidHandle Open(const char* path, const HidOpenOptions& options) override;
   void Close(HidHandle handle) override;

@@ -221,6 +221,54 @@ no_adapter() {
 check "no adapter: silent discovery failure, exit 3" no_adapter
 check "only a foreign device present: silent discovery failure, exit 3" no_adapter --foreign --no-adapter
 
+# The adapter's summary line: "adapter: W packets written, R read, N resets".
+adapter_counts() { sed -n 's/^adapter: \([0-9]*\) packets written, \([0-9]*\) read.*/\1 \2/p' $work/adapter.err; }
+
+# Two jobs started together on one adapter: one programs and verifies its image, the other is
+# told the adapter is busy (exit 4) and sends nothing: the adapter saw exactly one job's packets
+# (7 + 64 written and 64 read for 4096 bytes) and no protocol error.
+two_jobs_at_once() {
+  make_image 4096 $work/image-a.bin
+  make_image 4096 $work/image-b.bin
+  start_adapter 2 || return 1
+  timeout 240 $bin/varnel-cli $work/image-a.bin >$work/cli-a.out 2>&1 &
+  job_a=$!
+  timeout 240 $bin/varnel-cli $work/image-b.bin >$work/cli-b.out 2>&1 &
+  job_b=$!
+  wait $job_a
+  status_a=$?
+  wait $job_b
+  status_b=$?
+  stop_adapter || return 1
+  said="a: $status_a $(tr '\n' '|' <$work/cli-a.out) b: $status_b $(tr '\n' '|' <$work/cli-b.out)"
+  case "$status_a $status_b" in
+    "0 4") winner=a loser=b ;;
+    "4 0") winner=b loser=a ;;
+    *) reason="want exit 0 and 4: $said"; return 1 ;;
+  esac
+  if ! grep -q "^Verify Successfully!" $work/cli-$winner.out ||
+    ! grep -q "adapter busy" $work/cli-$loser.out; then
+    reason="unexpected output: $said"
+    return 1
+  fi
+  memory_holds $work/image-$winner.bin || { reason="the chip does not hold job $winner's image"; return 1; }
+  [ "$(adapter_counts)" = "71 64" ] || { reason="adapter saw more than one job: $(cat $work/adapter.err)"; return 1; }
+}
+check "two jobs at once: one programs, the other finds the adapter busy and sends nothing" two_jobs_at_once
+
+# With standard output and error closed, a device opened by the job must not become either of
+# them: the job must still end well and the adapter see no stray bytes.
+closed_output() {
+  make_image 4096 $work/image.bin
+  start_adapter 2 || return 1
+  timeout 240 $bin/varnel-cli $work/image.bin >&- 2>&-
+  cli_status=$?
+  stop_adapter || return 1
+  [ $cli_status -eq 0 ] || { reason="exit $cli_status"; return 1; }
+  memory_holds $work/image.bin || { reason="target memory differs from the image"; return 1; }
+}
+check "a job with standard output and error closed keeps the adapter's protocol intact" closed_output
+
 fd_flat() {
   start_adapter 2 || return 1
   timeout 300 $bin/varnel-fd-probe $bin/libquorlink.so 500 >$work/probe.out 2>&1

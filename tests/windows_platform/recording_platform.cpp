@@ -47,6 +47,10 @@ bool RecordingPlatform::GetInterfacePath(HidInterfaceSet set, std::uint32_t inde
   return true;
 }
 
+std::string RecordingPlatform::InterfaceDevice(HidInterfaceSet set, std::uint32_t index) {
+  return system_.InterfaceDevice(set, index);
+}
+
 void RecordingPlatform::DestroyInterfaceSet(HidInterfaceSet set) {
   liveListings.erase(set);
   system_.DestroyInterfaceSet(set);

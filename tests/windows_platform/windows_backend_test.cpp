@@ -101,11 +101,39 @@ TEST(QuorlinkDllTest, ExportsTheThreeFunctionsByNameAndOrdinal) {
   }
   EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(4)), nullptr);
 
-  using DeviceIniFunction = int (*)();
+  using DeviceIniFunction = int(__cdecl*)();
   const auto deviceIni = reinterpret_cast<DeviceIniFunction>(
       reinterpret_cast<void*>(GetProcAddress(library, "DeviceIni")));
   EXPECT_EQ(deviceIni(), 0) << "no adapter is attached";
   EXPECT_TRUE(FreeLibrary(library));
+}
+
+// Every open of a collection is shared for reading and writing, so that a handle an earlier
+// discovery (or another program) still holds never stands in the way; only an exclusive open
+// refuses a second one. A plain file takes the share mode as a collection does.
+TEST(WindowsOpen, SharedOpensOfOnePathAllSucceedAndAnExclusiveOneRefusesTheNext) {
+  char folder[MAX_PATH] = {};
+  char path[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+  ASSERT_NE(GetTempFileNameA(folder, "shr", 0, path), 0u);
+  WindowsHidPlatform platform;
+  HidOpenOptions shared;
+  HidOpenOptions exclusive;
+  exclusive.exclusive = true;
+
+  const HidHandle first = platform.Open(path, shared);
+  const HidHandle second = platform.Open(path, shared);
+  EXPECT_NE(first, kInvalidHidHandle);
+  EXPECT_NE(second, kInvalidHidHandle);
+  EXPECT_EQ(platform.Open(path, exclusive), kInvalidHidHandle);
+  for (const HidHandle handle : {first, second}) {
+    if (handle != kInvalidHidHandle) platform.Close(handle);
+  }
+  const HidHandle alone = platform.Open(path, exclusive);
+  EXPECT_NE(alone, kInvalidHidHandle);
+  EXPECT_EQ(platform.Open(path, shared), kInvalidHidHandle);
+  if (alone != kInvalidHidHandle) platform.Close(alone);
+  DeleteFileA(path);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class DevNullAdapterPlatform final : public HidPlatform {
     path = index == 0 ? kDataPath : kCommandPath;
     return true;
   }
+  std::string InterfaceDevice(HidInterfaceSet, std::uint32_t) override { return "dev-null"; }
   void DestroyInterfaceSet(HidInterfaceSet) override {}
 
   HidHandle Open(const char* path, const HidOpenOptions&) override {

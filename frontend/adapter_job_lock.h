@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+// The lock that makes a job the only one on the adapter. One file per platform implements it:
+// adapter_job_lock_posix.cpp (flock on a lock file in the system's shared lock folder) and
+// adapter_job_lock_windows.cpp (a named mutex in the global namespace).
+namespace varnel {
+
+// Taken before the first step of a job and held until the last one is done, so that a second
+// job, from this process, another one or another user's, finds the adapter busy and sends
+// nothing, even between the steps, when the link library has the adapter closed. Discovery always
+// takes the first adapter found, so two jobs at once would always meet on the same adapter: the
+// lock is one per system. It never waits, and the system drops it with its process, so a crashed
+// job leaves nothing behind.
+class AdapterJobLock {
+ public:
+  enum class State {
+    kHeld,         // this job has the adapter
+    kBusy,         // another job holds the lock
+    kUnavailable,  // the lock could not be taken at all (see ErrorText)
+  };
+
+  // Tries once to take the lock named `location`: a file path on Linux, a mutex name on Windows.
+  explicit AdapterJobLock(const std::string& location = DefaultLocation());
+  ~AdapterJobLock();
+  AdapterJobLock(const AdapterJobLock&) = delete;
+  AdapterJobLock& operator=(const AdapterJobLock&) = delete;
+
+  // /run/lock/varnel-adapter.lock (or /tmp/... where /run/lock is missing) on Linux;
+  // Global\VarnelAdapterJob on Windows.
+  static std::string DefaultLocation();
+
+  State state() const { return state_; }
+  const std::string& location() const { return location_; }
+  // Why the lock is unavailable, in the system's words; empty otherwise.
+  const std::string& ErrorText() const { return error_text_; }
+
+ private:
+  std::string location_;
+  State state_ = State::kUnavailable;
+  std::string error_text_;
+  void* handle_ = nullptr;  // the platform's own (mutex handle, or the file descriptor + 1)
+};
+
+}  // namespace varnel
