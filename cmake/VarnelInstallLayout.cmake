@@ -10,6 +10,12 @@
 #
 # Every run path entry is relative to $ORIGIN: an empty entry would mean the current directory,
 # and a planted library there would be loaded.
+#
+# On Windows everything sits in one folder (the zip's folder, the folder under Program Files):
+# Quorlink.dll is found in the program's own folder.
+if(WIN32)
+  set(CMAKE_INSTALL_BINDIR .)
+endif()
 include(GNUInstallDirs)
 
 set(VARNEL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/varnel)
