@@ -18,8 +18,9 @@ for option in $(grep -oE '(^|[ ,])--?[a-zA-Z][a-zA-Z0-9-]*' <<<"$help" | tr -d '
   fi
 done
 
-exit_statuses=$(sed -n '/^Exit status:/,$p' <<<"$help" | grep -oE '(^|[:,] *)[0-9]+ [a-z]' |
-  grep -oE '[0-9]+' | sort -u)
+# A status is a number at the start of a line or after a colon or comma, followed by its text.
+exit_statuses=$(sed -n '/^Exit status:/,$p' <<<"$help" |
+  grep -oE '(^|[:,])[[:space:]]*[0-9]+[[:space:]]+[a-zA-Z(]' | grep -oE '[0-9]+' | sort -un)
 [[ -n $exit_statuses ]] || { echo "no exit statuses found in --help"; exit 1; }
 exit_section=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$man_page")
 for status in $exit_statuses; do
