@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts varnel-cli from a folder that holds planted libraries (libquorlink.so and libraries
 # every C++ program needs) and checks that none of them is looked at: the program ends with "no
-# adapter found" (exit 3, on a machine without an adapter), the planted constructor never ran,
-# the loader never searched the folder, and the link library came from the expected file.
+# adapter found" (exit 3, on a machine without an adapter; or, with no link library to be found,
+# exit 3 as well), the planted constructor never ran, the loader never searched the folder, and
+# the link library came from the expected file.
 #
 # usage: planted_library_check.sh PROGRAM PLANTED_LIBRARY WORK_DIR EXPECTED_LINK_LIBRARY|none
 set -euo pipefail
@@ -29,7 +30,9 @@ fail() {
 }
 [[ ! -e $planted/planted-library-ran ]] || fail "a planted library ran"
 ((status == 3)) || fail "exit status $status, expected 3"
-grep -q "no adapter found" "$work/out.txt" || fail "no \"no adapter found\" line"
+if [[ $expected != none ]]; then
+  grep -q "no adapter found" "$work/out.txt" || fail "no \"no adapter found\" line"
+fi
 # An empty run path entry shows up as a relative search ("trying file=./..." or "file=lib...").
 if grep -E "trying file=([^/]|$planted/)" <<<"$loader_log"; then
   fail "the loader searched the current directory"
