@@ -3,8 +3,9 @@
 # the expected files with clean run paths, and runs the installed varnel-cli from elsewhere with
 # planted libraries in its current directory: it must load the installed libquorlink.so.
 #
-# usage: install_check.sh BUILD_DIR WORK_DIR PLANTED_LIBRARY PRIVATE_LIBDIR EXPECTED_FILE...
-# EXPECTED_FILE paths are relative to the prefix.
+# usage: install_check.sh BUILD_DIR WORK_DIR PLANTED_LIBRARY PRIVATE_LIBDIR|none EXPECTED_FILE...
+# EXPECTED_FILE paths are relative to the prefix. With "none" the installed link library is not
+# expected to load (see tests/install/CMakeLists.txt).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,5 +25,7 @@ if ! diff -u "$work/expected.txt" "$work/installed.txt"; then
 fi
 
 bash "$here/../../scripts/check-run-paths.sh" "$stage"
+expected_link_library=none
+[[ $private_libdir == none ]] || expected_link_library=$stage/usr/$private_libdir/libquorlink.so
 bash "$here/planted_library_check.sh" "$stage/usr/bin/varnel-cli" "$planted_library" \
-  "$work/run" "$stage/usr/$private_libdir/libquorlink.so"
+  "$work/run" "$expected_link_library"
