@@ -105,7 +105,9 @@ installer_under_wine() {
 i686_installer_format() {
   local setup=${windows_packages[build-win32]#*$'\n'}
   # Runs on no machine here: check that it is a 32-bit Windows program with the installer inside.
-  file "$setup" | tee /dev/stderr | grep -q 'PE32 executable.*Intel 80386.*Nullsoft Installer'
+  local kind
+  kind=$(file "$setup") && echo "$kind"
+  grep -q 'PE32 executable.*Intel 80386.*Nullsoft Installer' <<<"$kind"
 }
 
 step ".deb build" build_deb
