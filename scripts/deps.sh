@@ -18,6 +18,7 @@ test_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64
   qemu-system-x86 busybox-static cpio libhidapi-dev
+  dpkg-dev lintian nsis zip unzip file
 )
 
 bench_packages=(

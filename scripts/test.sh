@@ -27,3 +27,6 @@ grep -E '^stat::number_of_executed_units' build-fuzz/fuzz.log || true
 
 echo "== Windows cross builds (mingw-w64), export tables, tests under wine64"
 bash scripts/windows-test.sh
+
+echo "== packages: .deb, Windows zips and installers"
+bash scripts/package-test.sh

@@ -4,13 +4,18 @@
 # uhid virtual devices, and passes or fails on the result line that the guest prints.
 #
 # usage: run_system_test.sh --work DIR --guest-script FILE [--file PROGRAM_OR_LIBRARY]...
+#                           [--tree ROOT]
 # The files land side by side in /opt/varnel/bin of the guest, as they sit in the build's bin.
+# --tree takes programs and libraries from an installed tree instead (an unpacked package or a
+# DESTDIR install): ROOT is copied to the guest's root as it is, so that they find each other as
+# installed, and /opt/varnel/bin links to each of them by its name.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 work=
 guest_script=
 files=()
+tree=
 boot_timeout=${VARNEL_SYSTEM_TEST_BOOT_TIMEOUT:-600}
 
 while (($#)); do
@@ -18,6 +23,7 @@ while (($#)); do
     --work) work=$2; shift 2 ;;
     --guest-script) guest_script=$2; shift 2 ;;
     --file) files+=("$2"); shift 2 ;;
+    --tree) tree=$2; shift 2 ;;
     *) echo "run_system_test: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -49,6 +55,16 @@ for file in "${files[@]}"; do
   cp -L "$file" "$root/opt/varnel/bin/"
   copy_libraries "$file"
 done
+
+if [[ -n $tree ]]; then
+  tree=$(realpath "$tree")
+  cp -a "$tree/." "$root/"
+  while IFS= read -r -d '' path; do
+    [[ $(head -c 4 "$path" | od -An -c | tr -d ' ') == 177ELF ]] || continue
+    ln -sf "${path#"$tree"}" "$root/opt/varnel/bin/$(basename "$path")"
+    copy_libraries "$path"
+  done < <(find "$tree" -type f -print0)
+fi
 
 initrd=$work/initramfs.cpio
 (cd "$root" && find . -print0 | cpio --null -o -H newc --quiet) >"$initrd"

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The x86_64 installer under wine64, in a wine prefix of its own: installs silently, checks the
+# installed files, the uninstaller's registry entry and the Start-menu entry, runs the installed
+# varnel-cli.exe (no adapter under wine: exit 3), uninstalls silently and checks that nothing is
+# left behind.
+#
+# usage: installer_test.sh SETUP_EXE PACKAGE_MANIFEST WORK_DIR
+set -euo pipefail
+
+setup=$(realpath "$1") manifest=$(realpath "$2") work=$3
+mkdir -p "$work"
+work=$(realpath "$work")
+
+wine64=/usr/lib/wine/wine64
+[[ -x $wine64 ]] || wine64=$(command -v wine64)
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
+# No menu entries in the user's desktop, no prompts for Mono or Gecko, no window.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+wine() { "$wine64" "$@"; }
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}"; then echo "PASS $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
+}
+
+[[ -f $WINEPREFIX/system.reg ]] || wine wineboot --init >/dev/null 2>&1
+wineserver -w
+drive_c=$WINEPREFIX/drive_c
+folder=$drive_c/Varnel
+start_menu_entry="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Varnel.lnk"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel'
+rm -rf "$folder"
+
+# What the prefix holds outside wine's own folder, before and after.
+snapshot() { (cd "$drive_c" && find . -path ./windows -prune -o -print | sort); }
+snapshot >"$work/before.txt"
+
+status=0
+wine "$setup" /S '/D=C:\Varnel' || status=$?
+check "the installer ends with exit status 0 (got $status)" test "$status" -eq 0
+
+expected=$( (sed -n 's/^file //p' "$manifest"; echo uninstall.exe) | sort)
+installed=$(cd "$folder" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)
+check "C:\\Varnel holds exactly: $(paste -sd' ' <<<"$expected")" test "$installed" == "$expected"
+check "the uninstaller is registered" \
+  bash -c "\"$wine64\" reg query '$uninstall_key' /v UninstallString 2>/dev/null | grep -q 'uninstall.exe'"
+if grep -qx 'file varnel.exe' "$manifest"; then
+  check "the Start menu has an entry for varnel" test -f "$start_menu_entry"
+fi
+
+printf 'image' >"$drive_c/image.bin"
+status=0
+(cd "$work" && wine 'C:\Varnel\varnel-cli.exe' 'C:\image.bin') >"$work/cli.txt" 2>&1 || status=$?
+check "installed varnel-cli.exe exits 3 (got $status)" test "$status" -eq 3
+check "installed varnel-cli.exe says no adapter found" grep -q "no adapter found" "$work/cli.txt"
+rm -f "$drive_c/image.bin"
+
+# _?= runs the uninstaller in place and waits for it; it cannot delete itself then.
+status=0
+wine 'C:\Varnel\uninstall.exe' /S '_?=C:\Varnel' || status=$?
+check "the uninstaller ends with exit status 0 (got $status)" test "$status" -eq 0
+left=$(cd "$folder" 2>/dev/null && find . -type f | sed 's|^\./||')
+check "the uninstaller removed every installed file (left: ${left:-nothing})" \
+  test "$left" == uninstall.exe
+rm -f "$folder/uninstall.exe"
+rmdir "$folder" 2>/dev/null || true
+check "the uninstaller's registry entry is gone" \
+  bash -c "! \"$wine64\" reg query '$uninstall_key' >/dev/null 2>&1"
+check "the Start menu entry is gone" test ! -e "$start_menu_entry"
+wineserver -w
+snapshot >"$work/after.txt"
+check "nothing else is left in the prefix" diff -u "$work/before.txt" "$work/after.txt"
+
+((failures == 0))

@@ -1,0 +1,64 @@
+; The Windows installer: installs the files of one architecture's staged install into Program
+; Files, a Start-menu entry for the window program, and an uninstaller registered with Windows.
+; Silent with /S (the folder with /D=...), uninstall silently with uninstall.exe /S.
+;
+; makensis -DARCH=x86_64|i686 -DVERSION=x.y.z -DSTAGE=<staged install> -DOUTFILE=<setup.exe>
+Unicode true
+!if "${ARCH}" == "x86_64"
+  Target amd64-unicode
+  InstallDir "$PROGRAMFILES64\Varnel"
+!else if "${ARCH}" == "i686"
+  Target x86-unicode
+  InstallDir "$PROGRAMFILES\Varnel"
+!else
+  !error "ARCH must be x86_64 or i686"
+!endif
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel"
+
+Name "Varnel ${VERSION}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+ShowInstDetails show
+ShowUninstDetails show
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Section "Install"
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  File "${STAGE}\varnel-cli.exe"
+  File "${STAGE}\Quorlink.dll"
+  File "${STAGE}\README.txt"
+!if /FileExists "${STAGE}\varnel.exe"
+  File "${STAGE}\varnel.exe"
+  CreateShortcut "$SMPROGRAMS\Varnel.lnk" "$INSTDIR\varnel.exe"
+!endif
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Varnel"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Varnel Maintainers"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\Varnel.lnk"
+  Delete "$INSTDIR\varnel.exe"
+  Delete "$INSTDIR\varnel-cli.exe"
+  Delete "$INSTDIR\Quorlink.dll"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\uninstall.exe"
+  ; Only an empty folder goes: whatever the user put there stays.
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
