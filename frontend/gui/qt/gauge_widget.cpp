@@ -29,12 +29,20 @@ void GaugeWidget::SetBackColor(const QColor& color) {
 }
 
 QImage GaugeWidget::Render() const {
-  // Raster operations only work on a raster image, so the picture is composed off screen.
-  QImage image(size(), QImage::Format_RGB32);
+  // Composed in the screen's own pixels: the frame stays one pixel wide and the text is set at
+  // the screen's resolution, never drawn small and scaled up. Raster operations only work on a
+  // raster image, so the picture is composed off screen.
+  const qreal ratio = devicePixelRatioF();
+  QImage image(QSize(qRound(width() * ratio), qRound(height() * ratio)), QImage::Format_RGB32);
   image.fill(Qt::black);
-  QPainter painter(&image);
   const QRect inner = image.rect().adjusted(1, 1, -1, -1);
-  if (inner.isEmpty()) return image;
+  if (!inner.isEmpty()) DrawInside(image, inner, ratio);
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
+void GaugeWidget::DrawInside(QImage& image, const QRect& inner, qreal ratio) const {
+  QPainter painter(&image);
   painter.fillRect(inner, back_color_);
 
   const int percent = model_.PercentDone();
@@ -44,12 +52,16 @@ QImage GaugeWidget::Render() const {
   // XOR with white turns every text pixel into the inverse of what lies beneath it. Without
   // antialiasing each pixel is either inverted or untouched, never a blend.
   QFont text_font = font();
+  if (text_font.pixelSize() > 0) {
+    text_font.setPixelSize(qRound(text_font.pixelSize() * ratio));
+  } else {
+    text_font.setPointSizeF(text_font.pointSizeF() * ratio);
+  }
   text_font.setStyleStrategy(QFont::NoAntialias);
   painter.setFont(text_font);
   painter.setPen(Qt::white);
   painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   painter.drawText(inner, Qt::AlignCenter, QString::number(percent) + QLatin1Char('%'));
-  return image;
 }
 
 void GaugeWidget::paintEvent(QPaintEvent*) {

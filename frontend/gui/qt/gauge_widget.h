@@ -32,8 +32,10 @@ class GaugeWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // The gauge's picture at its current size.
+  // The gauge's picture at its current size, in device pixels.
   QImage Render() const;
+  // Background, bar and text inside the frame, with the text scaled to device pixels.
+  void DrawInside(QImage& image, const QRect& inner, qreal ratio) const;
 
   GaugeModel model_;
   QColor fore_color_{Qt::black};

@@ -7,6 +7,7 @@
 #include "link_loader.h"
 #include "message_box_error_display.h"
 #include "process_hygiene.h"
+#include "window_scaling.h"
 
 // varnel takes no command line: Qt is handed the program name alone, so no option given to the
 // program can reach the toolkit either.
@@ -16,6 +17,7 @@ int main(int, char** argv) {
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};
   varnel::link_loader::SecureLibrarySearchPath();
+  varnel::UseWholeScaleFactors();
   try {
     QApplication application(qt_argc, qt_argv);
     try {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 
@@ -109,7 +112,7 @@ TEST_F(GaugeRedrawTest, FollowsTheValueRulesAndRedrawsOnlyWhenTheyAsk) {
   }
 }
 
-// The gauge as the window lays it out at 120 dpi.
+// The gauge as the window lays it out at 120 dpi, grabbed in the screen's device pixels.
 QImage RenderAt(int percent) {
   GaugeWidget gauge;
   gauge.resize(464, 23);
@@ -119,7 +122,10 @@ QImage RenderAt(int percent) {
   font.setPixelSize(15);
   gauge.setFont(font);
   gauge.SetProgress(percent);
-  return gauge.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPixmap grabbed = gauge.grab();
+  QImage image = grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+  image.setDevicePixelRatio(grabbed.devicePixelRatio());
+  return image;
 }
 
 QSet<QRgb> ColoursIn(const QImage& image, const QRect& area) {
@@ -130,43 +136,57 @@ QSet<QRgb> ColoursIn(const QImage& image, const QRect& area) {
   return colours;
 }
 
-TEST(GaugeDrawing, FrameBarAndInvertedText) {
+// Also run where Qt scales by a fraction (the user forces QT_SCALE_FACTOR=1.25): the picture is
+// then composed in device pixels, with a one-pixel frame and text set at that size, so every text
+// pixel is still an exact inverse and nothing is blended by scaling up.
+TEST(GaugeDrawing, FrameBarAndInvertedTextInDevicePixels) {
   struct Case {
     int percent;
-    int bar_pixels;  // of the 462 inner pixels, truncated
     QSet<QRgb> text_colours;
   };
   const Case cases[] = {
-      {0, 0, {kSilverInverted}},
-      {42, 194, {kSilverInverted}},                 // text right of the bar edge
-      {50, 231, {kBlueInverted, kSilverInverted}},  // text straddles the edge
-      {100, 462, {kBlueInverted}},
+      {0, {kSilverInverted}},
+      {42, {kSilverInverted}},                 // text right of the bar edge
+      {50, {kBlueInverted, kSilverInverted}},  // text straddles the edge
+      {100, {kBlueInverted}},
   };
+  const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+  const QSize device_size = QSize(464, 23) * ratio;
+  const int right = device_size.width() - 1;
+  const int bottom = device_size.height() - 1;
+  const int inner_width = device_size.width() - 2;
+  const int quarter = device_size.width() / 4;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.percent);
     const QImage image = RenderAt(c.percent);
-    ASSERT_EQ(image.size(), QSize(464, 23));
+    ASSERT_EQ(image.devicePixelRatio(), ratio);
+    ASSERT_EQ(image.size(), device_size);
 
-    EXPECT_EQ(ColoursIn(image, QRect(0, 0, 464, 1)), QSet<QRgb>{kBlackRgb});
-    EXPECT_EQ(ColoursIn(image, QRect(0, 22, 464, 1)), QSet<QRgb>{kBlackRgb});
-    EXPECT_EQ(ColoursIn(image, QRect(0, 0, 1, 23)), QSet<QRgb>{kBlackRgb});
-    EXPECT_EQ(ColoursIn(image, QRect(463, 0, 1, 23)), QSet<QRgb>{kBlackRgb});
+    EXPECT_EQ(ColoursIn(image, QRect(0, 0, right + 1, 1)), QSet<QRgb>{kBlackRgb});
+    EXPECT_EQ(ColoursIn(image, QRect(0, bottom, right + 1, 1)), QSet<QRgb>{kBlackRgb});
+    EXPECT_EQ(ColoursIn(image, QRect(0, 0, 1, bottom + 1)), QSet<QRgb>{kBlackRgb});
+    EXPECT_EQ(ColoursIn(image, QRect(right, 0, 1, bottom + 1)), QSet<QRgb>{kBlackRgb});
 
-    // The inner top row lies above the text: bar up to its edge, background after it.
-    for (int x = 1; x <= 462; ++x) {
-      const QRgb expected = x <= c.bar_pixels ? kBlueRgb : kSilverRgb;
+    // The inner top row lies above the text: bar up to its edge (per cent of the inner width,
+    // truncated: 194 of 462 pixels at 42%), background after it.
+    const int bar_pixels = inner_width * c.percent / 100;
+    for (int x = 1; x < right; ++x) {
+      const QRgb expected = x <= bar_pixels ? kBlueRgb : kSilverRgb;
       ASSERT_EQ(image.pixel(x, 1) & 0xFFFFFF, expected) << "x " << x;
     }
 
     // Inside, every pixel is bar, background or the exact inverse of one of them.
-    const QSet<QRgb> inner = ColoursIn(image, QRect(1, 1, 462, 21));
+    const QSet<QRgb> inner = ColoursIn(image, QRect(1, 1, inner_width, bottom - 1));
     QSet<QRgb> text = inner;
     text.remove(kBlueRgb);
     text.remove(kSilverRgb);
     EXPECT_EQ(text, c.text_colours);
     // The text is centred: none of it lies in the outer quarters.
-    EXPECT_EQ(ColoursIn(image, QRect(1, 1, 115, 21)) & c.text_colours, QSet<QRgb>{});
-    EXPECT_EQ(ColoursIn(image, QRect(348, 1, 115, 21)) & c.text_colours, QSet<QRgb>{});
+    EXPECT_EQ(ColoursIn(image, QRect(1, 1, quarter - 1, bottom - 1)) & c.text_colours,
+              QSet<QRgb>{});
+    EXPECT_EQ(
+        ColoursIn(image, QRect(right - quarter + 1, 1, quarter - 1, bottom - 1)) & c.text_colours,
+        QSet<QRgb>{});
   }
 }
 

@@ -3,7 +3,9 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
 #include <QScreen>
+#include <QSet>
 #include <algorithm>
 
 #include "window_fixture.h"
@@ -69,6 +71,44 @@ TEST_F(WindowTest, LooksAsDesigned) {
   EXPECT_EQ(window_->ShowLabel->palette().color(QPalette::WindowText), QColor(255, 255, 255));
   EXPECT_FALSE(window_->ShowLabel->autoFillBackground());
   EXPECT_EQ(window_->ShowLabel->text(), "");
+}
+
+// A widget's place and size on the screen, in device pixels.
+QRect DevicePixels(const QWidget* widget) {
+  const qreal ratio = widget->devicePixelRatioF();
+  return QRect(QPoint(qRound(widget->x() * ratio), qRound(widget->y() * ratio)),
+               widget->size() * ratio);
+}
+
+// On a 120-dpi screen the window is the table itself, pixel for pixel, however Qt's own scaling
+// would have split the 120 dpi into logical pixels and a device pixel ratio.
+TEST_F(WindowTest, DevicePixelsAreTheTableAt120Dpi) {
+  const QScreen* screen = window_->screen();
+  if (screen->logicalDotsPerInch() * screen->devicePixelRatio() != 120.0) {
+    GTEST_SKIP() << "screen not at 120 dpi";
+  }
+  EXPECT_EQ(window_->size() * window_->devicePixelRatioF(), QSize(474, 147));
+  EXPECT_EQ(DevicePixels(window_->BitBtn2), QRect(162, 35, 116, 37));
+  EXPECT_EQ(DevicePixels(window_->CG), QRect(4, 112, 464, 23));
+  EXPECT_EQ(DevicePixels(window_->ShowLabel).topLeft(), QPoint(10, 115));
+  EXPECT_EQ(window_->CG->font().pixelSize() * window_->devicePixelRatioF(), 15);
+
+  // The gauge is drawn at the screen's resolution: its picture has the device size, a one-pixel
+  // frame, and text pixels that are exact inverses of the bar or background, never blends.
+  window_->SetGaugeProgress(50);
+  const QPixmap grabbed = window_->CG->grab();
+  EXPECT_EQ(grabbed.devicePixelRatio(), window_->devicePixelRatioF());
+  const QImage gauge = grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(gauge.size(), QSize(464, 23));
+  QSet<QRgb> frame, inner;
+  for (int y = 0; y < 23; ++y) {
+    for (int x = 0; x < 464; ++x) {
+      const bool on_frame = x == 0 || y == 0 || x == 463 || y == 22;
+      (on_frame ? frame : inner).insert(gauge.pixel(x, y) & 0xFFFFFF);
+    }
+  }
+  EXPECT_EQ(frame, QSet<QRgb>{0x000000});
+  EXPECT_EQ(inner, (QSet<QRgb>{0x0000FF, 0xC0C0C0, 0xFFFF00, 0x3F3F3F}));
 }
 
 TEST(WindowFonts, DesignedFacesOrTheirStandIns) {
