@@ -24,9 +24,12 @@ class ScriptedOpenDialog : public FileOpenDialog {
  public:
   std::deque<std::optional<std::string>> answers;
   std::vector<OpenDialogPreset> presets;
+  // Runs while the dialog would be up.
+  std::function<void()> on_execute;
 
   std::optional<std::string> Execute(QWidget*, const OpenDialogPreset& preset) override {
     presets.push_back(preset);
+    if (on_execute) on_execute();
     std::optional<std::string> answer = answers.front();
     answers.pop_front();
     return answer;
