@@ -1,28 +1,13 @@
 #include "operator_input.h"
 
-#include <string>
-
 namespace varnel::cli {
 
 namespace {
 
-// One line without its line end; false at the end of input.
-bool ReadLine(std::FILE* input, std::string& line) {
-  line.clear();
-  for (;;) {
-    const int c = std::fgetc(input);
-    if (c == EOF) return !line.empty() && !std::ferror(input);
-    if (c == '\n') break;
-    line += static_cast<char>(c);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
 std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
+  const size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
 }  // namespace
@@ -32,9 +17,12 @@ OperatorChoice OperatorInput::AskForChip(int chip) {
   std::fflush(prompts_);
   std::string line;
   for (;;) {
-    if (!ReadLine(input_, line)) {
+    const InputLines::Result result = input_.ReadLine(line);
+    if (result != InputLines::Result::kLine) {
       std::fprintf(prompts_, "\n");
-      return OperatorChoice::kEndOfInput;
+      std::fflush(prompts_);
+      return result == InputLines::Result::kEnd ? OperatorChoice::kEndOfInput
+                                                : OperatorChoice::kStopSignal;
     }
     const std::string answer = Trimmed(line);
     if (answer.empty()) return OperatorChoice::kNextChip;

@@ -6,6 +6,9 @@ namespace varnel::cli {
 
 namespace {
 
+// A program ended by a signal exits as the shells report it: 128 + the signal number.
+constexpr int kSignalExitBase = 128;
+
 std::string TallyText(const SeriesTally& tally) {
   return std::to_string(tally.passed) + " passed, " + std::to_string(tally.failed) + " failed";
 }
@@ -24,6 +27,11 @@ SeriesResult RunSeries(SeriesSteps& steps) {
   for (int chip = 1;; ++chip) {
     if (chip > 1) {
       const OperatorChoice choice = steps.AskForChip(chip);
+      if (choice == OperatorChoice::kStopSignal) {
+        ending = "interrupted";
+        result.exitStatus = kSignalExitBase + steps.PendingStopSignal();
+        break;
+      }
       if (choice != OperatorChoice::kNextChip) {
         ending = choice == OperatorChoice::kStop ? "stopped by the operator" : "end of input";
         break;
@@ -40,6 +48,11 @@ SeriesResult RunSeries(SeriesSteps& steps) {
     ++tally.chips;
     ++(chipResult.passed ? tally.passed : tally.failed);
     steps.Say(ChipTallyLine(chip, chipResult.passed, tally));
+    if (chipResult.stopSignal != 0) {
+      ending = "interrupted";
+      result.exitStatus = kSignalExitBase + chipResult.stopSignal;
+      break;
+    }
     if (chipResult.haltReason) {
       steps.Say(*chipResult.haltReason);
       ending = "halted";

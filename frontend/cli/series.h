@@ -5,13 +5,15 @@
 
 namespace varnel::cli {
 
-enum class OperatorChoice { kNextChip, kStop, kEndOfInput };
+enum class OperatorChoice { kNextChip, kStop, kEndOfInput, kStopSignal };
 
 struct ChipResult {
   bool passed = false;
   // Set when the series cannot go on whatever the operator wants, e.g. the log cannot be
   // written: no further chip may be programmed without its record. The reason is printed.
   std::optional<std::string> haltReason;
+  // The stop signal (SIGINT, SIGTERM) that cut the job short, or 0.
+  int stopSignal = 0;
 };
 
 // What a series is made of, so that its rules can be run without a terminal or an adapter.
@@ -25,6 +27,8 @@ class SeriesSteps {
   // Why the image file on disk is no longer the image that was loaded, if it is not.
   virtual std::optional<std::string> ImageChange() = 0;
   virtual void Say(const std::string& line) = 0;
+  // The stop signal that arrived while the operator was asked, or 0.
+  virtual int PendingStopSignal() = 0;
 };
 
 struct SeriesTally {
@@ -43,8 +47,10 @@ struct SeriesResult {
 
 // Programs chip after chip with one loaded image: after each chip its tally line, then the
 // operator's choice. A failed chip does not end the series; a changed image file or a halt
-// does, before the next chip. Exit status 0 only when at least one chip ran and every chip
-// passed; 2 when the series was halted or the image changed; 1 otherwise.
+// does, before the next chip; a stop signal (Ctrl-C) during a chip or while the operator is asked
+// ends the series at once. Exit status 0 only when at least one chip ran and every chip passed;
+// 128 + the signal number after a stop signal (130 for SIGINT, 143 for SIGTERM); 2 when the
+// series was halted or the image changed; 1 otherwise.
 SeriesResult RunSeries(SeriesSteps& steps);
 
 }  // namespace varnel::cli

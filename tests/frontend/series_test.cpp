@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,7 @@ class ScriptedSeries : public varnel::cli::SeriesSteps {
   std::vector<OperatorChoice> answers;
   int imageChangesBeforeChip = 0;
   int haltAfterChip = 0;
+  int interruptedChip = 0;  // SIGINT during this chip
 
   std::vector<int> programmed;
   std::vector<std::string> said;
@@ -35,6 +37,7 @@ class ScriptedSeries : public varnel::cli::SeriesSteps {
     ChipResult result;
     result.passed = chipPasses.at(static_cast<size_t>(chip - 1));
     if (chip == haltAfterChip) result.haltReason = "varnel-cli: cannot write the log";
+    if (chip == interruptedChip) result.stopSignal = SIGINT;
     return result;
   }
   OperatorChoice AskForChip(int chip) override {
@@ -48,17 +51,20 @@ class ScriptedSeries : public varnel::cli::SeriesSteps {
     return std::nullopt;
   }
   void Say(const std::string& line) override { said.push_back(line); }
+  int PendingStopSignal() override { return SIGTERM; }
 };
 
 TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
   constexpr auto kNext = OperatorChoice::kNextChip;
   constexpr auto kStop = OperatorChoice::kStop;
+  constexpr auto kSignal = OperatorChoice::kStopSignal;
   struct Case {
     const char* name;
     std::vector<bool> chipPasses;
     std::vector<OperatorChoice> answers;  // before chips 2, 3, ...; then the end of input
     int imageChangesBeforeChip;
     int haltAfterChip;
+    int interruptedChip;
     std::vector<std::string> said;
     int exitStatus;
   };
@@ -66,6 +72,7 @@ TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
       {"all pass, then q",
        {true, true, true},
        {kNext, kNext, kStop},
+       0,
        0,
        0,
        {"chip 1: passed — 1 passed, 0 failed", "chip 2: passed — 2 passed, 0 failed",
@@ -77,6 +84,7 @@ TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
        {kNext, kNext},
        0,
        0,
+       0,
        {"chip 1: passed — 1 passed, 0 failed", "chip 2: failed — 1 passed, 1 failed",
         "chip 3: passed — 2 passed, 1 failed",
         "Series ended (end of input): 3 chips — 2 passed, 1 failed"},
@@ -86,6 +94,7 @@ TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
        {},
        0,
        0,
+       0,
        {"chip 1: passed — 1 passed, 0 failed",
         "Series ended (end of input): 1 chip — 1 passed, 0 failed"},
        0},
@@ -93,6 +102,7 @@ TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
        {true, true, true},
        {kNext, kNext},
        3,
+       0,
        0,
        {"chip 1: passed — 1 passed, 0 failed", "chip 2: passed — 2 passed, 0 failed",
         "The image file changed on disk (its content differs): the series stops, no chip is "
@@ -104,9 +114,28 @@ TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
        {kNext, kNext},
        0,
        2,
+       0,
        {"chip 1: passed — 1 passed, 0 failed", "chip 2: passed — 2 passed, 0 failed",
         "varnel-cli: cannot write the log", "Series ended (halted): 2 chips — 2 passed, 0 failed"},
        2},
+      {"Ctrl-C during chip 2",
+       {true, false, true},
+       {kNext, kNext},
+       0,
+       0,
+       2,
+       {"chip 1: passed — 1 passed, 0 failed", "chip 2: failed — 1 passed, 1 failed",
+        "Series ended (interrupted): 2 chips — 1 passed, 1 failed"},
+       130},
+      {"SIGTERM while the operator is asked",
+       {true, true},
+       {kSignal},
+       0,
+       0,
+       0,
+       {"chip 1: passed — 1 passed, 0 failed",
+        "Series ended (interrupted): 1 chip — 1 passed, 0 failed"},
+       143},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,6 +144,7 @@ TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
     series.answers = c.answers;
     series.imageChangesBeforeChip = c.imageChangesBeforeChip;
     series.haltAfterChip = c.haltAfterChip;
+    series.interruptedChip = c.interruptedChip;
     const varnel::cli::SeriesResult result = varnel::cli::RunSeries(series);
     EXPECT_EQ(series.said, c.said);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
@@ -122,28 +152,45 @@ TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
   }
 }
 
-TEST(OperatorInput, EnterGoesOnQOrTheEndOfInputStopsAnythingElseIsAskedAgain) {
+// Input lines from a script; after them the end of input, or a stop signal.
+class ScriptedLines : public varnel::cli::InputLines {
+ public:
+  ScriptedLines(std::vector<std::string> lines, Result last)
+      : lines_(std::move(lines)), last_(last) {}
+  Result ReadLine(std::string& line) override {
+    if (next_ == lines_.size()) return last_;
+    line = lines_[next_++];
+    return Result::kLine;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+  Result last_;
+};
+
+TEST(OperatorInput, EnterGoesOnQTheEndOrASignalStopsAnythingElseIsAskedAgain) {
+  using Result = varnel::cli::InputLines::Result;
   struct Case {
-    const char* input;
+    std::vector<std::string> lines;
+    Result last;
     OperatorChoice choice;
     int prompts;
   };
   const Case cases[] = {
-      {"\n", OperatorChoice::kNextChip, 1},
-      {"   \r\n", OperatorChoice::kNextChip, 1},
-      {"q\n", OperatorChoice::kStop, 1},
-      {" Q \r\n", OperatorChoice::kStop, 1},
-      {"q", OperatorChoice::kStop, 1},
-      {"", OperatorChoice::kEndOfInput, 1},
-      {"next\nquit\n\n", OperatorChoice::kNextChip, 3},
-      {"y\n", OperatorChoice::kEndOfInput, 2},
+      {{""}, Result::kEnd, OperatorChoice::kNextChip, 1},
+      {{"   \r"}, Result::kEnd, OperatorChoice::kNextChip, 1},
+      {{"q"}, Result::kEnd, OperatorChoice::kStop, 1},
+      {{" Q \r"}, Result::kEnd, OperatorChoice::kStop, 1},
+      {{}, Result::kEnd, OperatorChoice::kEndOfInput, 1},
+      {{}, Result::kStopSignal, OperatorChoice::kStopSignal, 1},
+      {{"next", "quit", ""}, Result::kEnd, OperatorChoice::kNextChip, 3},
+      {{"y"}, Result::kEnd, OperatorChoice::kEndOfInput, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    std::FILE* input = std::tmpfile();
+    SCOPED_TRACE(testing::PrintToString(c.lines));
+    ScriptedLines input(c.lines, c.last);
     std::FILE* prompts = std::tmpfile();
-    std::fputs(c.input, input);
-    std::rewind(input);
     EXPECT_EQ(varnel::cli::OperatorInput(input, prompts).AskForChip(4), c.choice);
     std::rewind(prompts);
     std::string shown(4096, '\0');
@@ -152,7 +199,6 @@ TEST(OperatorInput, EnterGoesOnQOrTheEndOfInputStopsAnythingElseIsAskedAgain) {
     int count = 0;
     for (size_t at = 0; (at = shown.find(": ", at)) != std::string::npos; at += 2) ++count;
     EXPECT_EQ(count, c.prompts) << shown;
-    std::fclose(input);
     std::fclose(prompts);
   }
 }
