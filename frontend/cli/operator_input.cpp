@@ -1,5 +1,7 @@
 #include "operator_input.h"
 
+#include "printable_text.h"
+
 namespace varnel::cli {
 
 namespace {
@@ -25,6 +27,7 @@ OperatorChoice OperatorInput::AskForChip(int chip) {
                                                 : OperatorChoice::kStopSignal;
     }
     const std::string answer = Trimmed(line);
+    if (echoAnswers_) std::fprintf(prompts_, "%s\n", PrintableText(answer).c_str());
     if (answer.empty()) return OperatorChoice::kNextChip;
     if (answer == "q" || answer == "Q") return OperatorChoice::kStop;
     std::fprintf(prompts_, "Press Enter for chip %d, or q and Enter to stop: ", chip);

@@ -31,13 +31,17 @@ class ConsoleInputLines : public InputLines {
 // else is asked again, so that a stray key never programs a chip.
 class OperatorInput {
  public:
-  OperatorInput(InputLines& input, std::FILE* prompts) : input_(input), prompts_(prompts) {}
+  // echoAnswers: repeat each answer after its prompt, for input that a terminal does not echo
+  // (a pipe, a file), so that a transcript shows what was answered.
+  OperatorInput(InputLines& input, std::FILE* prompts, bool echoAnswers = false)
+      : input_(input), prompts_(prompts), echoAnswers_(echoAnswers) {}
 
   OperatorChoice AskForChip(int chip);
 
  private:
   InputLines& input_;
   std::FILE* prompts_;
+  bool echoAnswers_;
 };
 
 }  // namespace varnel::cli

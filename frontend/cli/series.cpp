@@ -54,8 +54,7 @@ SeriesResult RunSeries(SeriesSteps& steps) {
       break;
     }
     if (chipResult.haltReason) {
-      steps.Say(*chipResult.haltReason);
-      ending = "halted";
+      ending = *chipResult.haltReason;
       result.exitStatus = kUsageOrFileError;
       break;
     }

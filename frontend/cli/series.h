@@ -10,7 +10,8 @@ enum class OperatorChoice { kNextChip, kStop, kEndOfInput, kStopSignal };
 struct ChipResult {
   bool passed = false;
   // Set when the series cannot go on whatever the operator wants, e.g. the log cannot be
-  // written: no further chip may be programmed without its record. The reason is printed.
+  // written: no further chip may be programmed without its record. A short reason ("the log
+  // cannot be written") for the series' last line; ProgramChip has printed the error itself.
   std::optional<std::string> haltReason;
   // The stop signal (SIGINT, SIGTERM) that cut the job short, or 0.
   int stopSignal = 0;

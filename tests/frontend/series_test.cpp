@@ -36,7 +36,7 @@ class ScriptedSeries : public varnel::cli::SeriesSteps {
     programmed.push_back(chip);
     ChipResult result;
     result.passed = chipPasses.at(static_cast<size_t>(chip - 1));
-    if (chip == haltAfterChip) result.haltReason = "varnel-cli: cannot write the log";
+    if (chip == haltAfterChip) result.haltReason = "the log cannot be written";
     if (chip == interruptedChip) result.stopSignal = SIGINT;
     return result;
   }
@@ -116,7 +116,7 @@ TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
        2,
        0,
        {"chip 1: passed — 1 passed, 0 failed", "chip 2: passed — 2 passed, 0 failed",
-        "varnel-cli: cannot write the log", "Series ended (halted): 2 chips — 2 passed, 0 failed"},
+        "Series ended (the log cannot be written): 2 chips — 2 passed, 0 failed"},
        2},
       {"Ctrl-C during chip 2",
        {true, false, true},
