@@ -1,3 +1,6 @@
+#include <io.h>
+#include <windows.h>
+
 #include <cstdio>
 
 #include "operator_input.h"
@@ -5,12 +8,20 @@
 
 namespace varnel::cli {
 
-// Ctrl-C on a console ends a pending console read, so a blocking read followed by a look at the
-// stop signal is enough here.
+namespace {
+
+// Ctrl-C ends a pending console read at once, while the system runs the control handler that
+// notes it on a thread of its own: give that thread a moment before the read counts as the end
+// of input.
+constexpr DWORD kControlHandlerGraceMilliseconds = 200;
+
+}  // namespace
+
 InputLines::Result ConsoleInputLines::ReadLine(std::string& line) {
   line.clear();
   for (;;) {
     const int c = std::fgetc(stdin);
+    if (c == EOF && _isatty(_fileno(stdin))) Sleep(kControlHandlerGraceMilliseconds);
     if (process::PendingStopSignal() != 0) return Result::kStopSignal;
     if (c == EOF) {
       std::clearerr(stdin);
