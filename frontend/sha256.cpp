@@ -28,6 +28,7 @@ Sha256::Sha256()
              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 void Sha256::Update(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;  // an empty span may carry a null pointer, which memcpy must not see
   messageBytes_ += bytes.size();
   size_t at = 0;
   if (blockFill_ > 0) {

@@ -52,8 +52,8 @@ class WindowsAppendLog : public AppendLog {
 
 std::unique_ptr<AppendLog> AppendLog::Open(const std::string& fileName, std::string& error) {
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end of the file, whoever
-  // else appended meanwhile.
-  const HANDLE file = CreateFileA(fileName.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+  // else appended meanwhile. LockFileEx needs read or write data access: read it is.
+  const HANDLE file = CreateFileA(fileName.c_str(), FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -54,7 +54,8 @@ class ConsoleJobs {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - clock).count();
     Result result;
     result.exitStatus = PrintOutcome(run, frontEnd_.LinkModule.libraryFile, stdout, stderr);
-    if (!run.endedEarly && run.report.outcome() == JobReport::Outcome::kInterrupted) {
+    if (!run.endedEarly && run.report.outcome() == JobReport::Outcome::kInterrupted &&
+        run.report.interruptedBySignal > 0) {
       result.stopSignal = run.report.interruptedBySignal;
     }
     if (log_ != nullptr) {
