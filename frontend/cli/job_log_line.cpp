@@ -98,7 +98,11 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
     if (outcome == JobReport::Outcome::kInterrupted) {
       line.Add("signal", SignalName(report.interruptedBySignal));
     }
-    line.Add("detail", Joined(OutcomeProblems(report, facts.linkLibraryFile)));
+    std::vector<std::string> lines = OutcomeDetails(report);
+    for (std::string& problem : OutcomeProblems(report, facts.linkLibraryFile)) {
+      lines.push_back(std::move(problem));
+    }
+    line.Add("detail", Joined(lines));
   }
   line.Add("program", ProgramName(report.program))
       .Add("verified", report.verify.ran)

@@ -126,6 +126,8 @@ TEST_F(CliSeries, AFlippedCellOnChip2AndNoAdapterOnChip3DoNotEndTheSeries) {
   EXPECT_EQ(flipped.at("verified"), true);
   EXPECT_EQ(flipped.at("mismatches"), 1);
   EXPECT_EQ(flipped.at("first_difference"), 100);
+  // Image byte 100 is (100 * 7 + 5) mod 256 = 0xC1; with bit 2 flipped it reads back 0xC5.
+  EXPECT_EQ(flipped.at("detail"), "First difference at address 0x000064: sent C1, read back C5");
   EXPECT_EQ(flipped.at("exit"), 1);
 
   const json& unplugged = lines[2];
