@@ -29,7 +29,7 @@ InputLines::Result ConsoleInputLines::ReadLine(std::string& line) {
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     char buffer[256];
     const ssize_t got = ready < 0 ? -1 : read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) {
       // The end of input: a last line without its line end still counts.
       if (pending_.empty()) return Result::kEnd;
