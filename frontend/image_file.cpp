@@ -1,5 +1,6 @@
 #include "image_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <limits>
@@ -95,6 +96,30 @@ std::vector<uint8_t> ReadExactly(ImageReader& source, int64_t size, const std::s
   return bytes;
 }
 
+void OpenImageSource(ImageSource& source, const std::string& fileName) {
+  switch (source.Open(fileName)) {
+    case ImageSource::OpenResult::kOpened:
+      return;
+    case ImageSource::OpenResult::kCannotOpen:
+      throw VarnelError(Format("Cannot open file %s", fileName));
+    case ImageSource::OpenResult::kNotARegularFile:
+      throw VarnelError(
+          Format("Cannot open file %s: it is not a regular file (a folder, device "
+                 "or pipe cannot hold an image)",
+                 fileName));
+  }
+}
+
+// The whole file; refused before anything is read when it is too large, so that such a file is
+// never read in vain.
+std::vector<uint8_t> ReadWholeImage(ImageReader& source, int64_t start,
+                                    const std::string& fileName) {
+  const int64_t size = source.Size();
+  if (size < 0) throw VarnelError(Format("Cannot read file %s", fileName));
+  CheckImageFits(size, start, fileName);
+  return ReadExactly(source, size, fileName);
+}
+
 }  // namespace
 
 std::string FileExtension(const std::string& fileName) {
@@ -114,29 +139,25 @@ int64_t ImageWordCount(const ByteStream& image) {
   return WordCount(image.Size(), image.Position());
 }
 
+int64_t LargestImage() {
+  return std::min(kLargestAnnouncedImage, LargestImageToHold());
+}
+
+std::vector<uint8_t> ReadImageFile(const std::string& fileName, int64_t start) {
+  ImageSource source;
+  OpenImageSource(source, fileName);
+  return ReadWholeImage(source, start, fileName);
+}
+
 ByteStream LoadImageFile(const std::string& fileName) {
   ImageSource source;
-  switch (source.Open(fileName)) {
-    case ImageSource::OpenResult::kOpened:
-      break;
-    case ImageSource::OpenResult::kCannotOpen:
-      throw VarnelError(Format("Cannot open file %s", fileName));
-    case ImageSource::OpenResult::kNotARegularFile:
-      throw VarnelError(
-          Format("Cannot open file %s: it is not a regular file (a folder, device "
-                 "or pipe cannot hold an image)",
-                 fileName));
-  }
+  OpenImageSource(source, fileName);
   return LoadImage(source, fileName);
 }
 
 ByteStream LoadImage(ImageReader& source, const std::string& fileName) {
   const int64_t start = ImageStartOffset(fileName);
-  // Refused before anything is read: a file too large is never read in vain.
-  const int64_t size = source.Size();
-  if (size < 0) throw VarnelError(Format("Cannot read file %s", fileName));
-  CheckImageFits(size, start, fileName);
-  ByteStream image(ReadExactly(source, size, fileName));
+  ByteStream image(ReadWholeImage(source, start, fileName));
   image.SetPosition(start);
   return image;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "byte_stream.h"
 
@@ -29,6 +30,14 @@ class ImageReader {
   // Up to count bytes at the current position; 0 at the end, -1 on an error.
   virtual int64_t Read(uint8_t* out, int64_t count) = 0;
 };
+
+// The largest image the job takes, in bytes: what the program header's 32-bit word count can
+// announce, and no more than the memory the job may take to hold it (LargestImageToHold).
+int64_t LargestImage();
+
+// Reads the whole file, whose image starts at byte `start`: a regular file only, its size checked
+// against the limits before it is read and again after it. Throws VarnelError as LoadImageFile.
+std::vector<uint8_t> ReadImageFile(const std::string& fileName, int64_t start);
 
 // Reads the whole file and positions the stream at the image's start. Only a regular file is
 // read: a folder, device or pipe is refused before any read, so none can hang the program or fill

@@ -25,6 +25,13 @@ if ! bash scripts/fuzz-descriptor.sh 20 >build-fuzz/fuzz.log 2>&1; then
 fi
 grep -E '^stat::number_of_executed_units' build-fuzz/fuzz.log || true
 
+echo "== Intel HEX and S-record decoders under libFuzzer (20 s)"
+if ! bash scripts/fuzz-hex-image.sh 20 >build-fuzz/hex-image-fuzz.log 2>&1; then
+  tail -n 40 build-fuzz/hex-image-fuzz.log
+  exit 1
+fi
+grep -E '^stat::number_of_executed_units' build-fuzz/hex-image-fuzz.log || true
+
 echo "== Windows cross builds (mingw-w64), export tables, tests under wine64"
 bash scripts/windows-test.sh
 

@@ -96,7 +96,10 @@ bool AdapterEmulator::OnDataReport(const std::uint8_t* report, std::size_t lengt
   write_announced_ = false;
   CheckZeroFill(payload.subspan(taken), Collection::kData);
   ++packets_written_;
+  const std::size_t commandsBefore = interpreter_.Commands().size();
   interpreter_.OnPacket(write_packet_);
+  if (interpreter_.Commands().size() > commandsBefore)
+    OnCommand(interpreter_.Commands().back().kind);
   return true;
 }
 
@@ -129,12 +132,27 @@ std::size_t AdapterEmulator::OnFeatureRead(std::uint8_t* buffer, std::size_t len
 
 void AdapterEmulator::SetFaults(const AdapterFaults& faults) {
   faults_ = faults;
-  for (const AdapterFaults::Cell& cell : faults.flippedCells)
-    memory_.FlipOnWrite(cell.offset, cell.value);
-  for (const AdapterFaults::Cell& cell : faults.stuckCells)
-    memory_.StickAt(cell.offset, cell.value);
+  if (faults.faultyChip == 0) ArmCellFaults();
   interpreter_.SetUnstoredImagePacket(faults.unstoredImagePacket);
   reports_since_faults_ = writes_since_faults_ = reads_since_faults_ = resets_since_faults_ = 0;
+  chips_since_faults_ = finishes_since_faults_ = 0;
+}
+
+void AdapterEmulator::ArmCellFaults() {
+  for (const AdapterFaults::Cell& cell : faults_.flippedCells)
+    memory_.FlipOnWrite(cell.offset, cell.value);
+  for (const AdapterFaults::Cell& cell : faults_.stuckCells)
+    memory_.StickAt(cell.offset, cell.value);
+}
+
+void AdapterEmulator::OnCommand(CommandKind kind) {
+  if (kind == CommandKind::kLeadIn && faults_.faultyChip != 0) {
+    memory_.ClearFaults();
+    if (++chips_since_faults_ == faults_.faultyChip) ArmCellFaults();
+  }
+  if (kind == CommandKind::kFinish && IsNth(++finishes_since_faults_, faults_.unplugAfterChip)) {
+    Unplug();
+  }
 }
 
 void AdapterEmulator::PlugIn() {

@@ -50,6 +50,11 @@ struct AdapterFaults {
   // After this many reports (output reports of both collections and feature reads) the adapter
   // drops off the bus: every later report fails, as for an unplugged device.
   std::optional<std::uint64_t> dropOffAfterReports;
+  // A production series in one process: a lead-in packet starts the next chip. When set, the
+  // flipped and stuck cells belong to the n-th chip only; the other chips are sound.
+  std::uint64_t faultyChip = 0;
+  // The adapter leaves the bus after the finish packet of the n-th chip, as if unplugged.
+  std::uint64_t unplugAfterChip = 0;
 };
 
 // The programming adapter as its two HID collections see it, free of any platform code. The
@@ -112,6 +117,9 @@ class AdapterEmulator {
   bool OnHeader();
   void CheckZeroFill(std::span<const std::uint8_t> rest, Collection collection);
   void DropWriteInProgress(const char* reason);
+  // Chip-counting faults, told of every command packet the interpreter took.
+  void OnCommand(CommandKind kind);
+  void ArmCellFaults();
 
   AdapterConfig config_;
   TargetMemory memory_;
@@ -131,6 +139,8 @@ class AdapterEmulator {
   std::uint64_t writes_since_faults_ = 0;
   std::uint64_t reads_since_faults_ = 0;
   std::uint64_t resets_since_faults_ = 0;
+  std::uint64_t chips_since_faults_ = 0;
+  std::uint64_t finishes_since_faults_ = 0;
 
   std::uint64_t packets_written_ = 0;
   std::uint64_t packets_read_ = 0;

@@ -30,6 +30,8 @@ class TargetMemory {
   void FlipOnWrite(std::size_t offset, std::uint8_t mask);
   // The cell takes the value now and keeps it.
   void StickAt(std::size_t offset, std::uint8_t value);
+  // Every cell works again (a stuck cell keeps its value until it is next written).
+  void ClearFaults() { faults_.clear(); }
 
  private:
   struct CellFault {

@@ -101,6 +101,10 @@ class Parser {
       faults.shortRead = n;
     } else if (key == "drop-after") {
       faults.dropOffAfterReports = n;
+    } else if (key == "faulty-chip") {
+      faults.faultyChip = n;
+    } else if (key == "unplug-after-chip") {
+      faults.unplugAfterChip = n;
     } else if (key == "fail-discovery") {
       setup.failedDiscoveries.push_back(n);
     }
@@ -121,6 +125,8 @@ class Parser {
                                                  "refuse-reset",
                                                  "short-read",
                                                  "drop-after",
+                                                 "faulty-chip",
+                                                 "unplug-after-chip",
                                                  "fail-discovery"};
     return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
   }

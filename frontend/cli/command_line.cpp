@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "printable_text.h"
 
 namespace varnel::cli {
@@ -13,12 +16,38 @@ CommandLine UsageError(std::string error) {
   return line;
 }
 
+// True when arguments[i] is the option `name`, as "--name VALUE" or "--name=VALUE"; value then
+// holds its value, empty when it is missing.
+bool TakeValue(const std::vector<std::string>& arguments, size_t& i, std::string_view name,
+               std::string& value) {
+  const std::string& argument = arguments[i];
+  if (argument == name) {
+    value = i + 1 < arguments.size() ? arguments[++i] : "";
+    return true;
+  }
+  if (argument.size() > name.size() && argument.compare(0, name.size(), name) == 0 &&
+      argument[name.size()] == '=') {
+    value = argument.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+bool IsSha256Text(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (const char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   bool optionsEnded = false;
   std::vector<std::string> images;
+  std::string value;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -31,13 +60,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--version") {
       line.action = CommandLine::Action::kShowVersion;
       return line;
-    } else if (argument == "--link") {
-      if (i + 1 == arguments.size()) return UsageError("--link needs a library file");
-      line.linkLibraryFile = arguments[++i];
-      if (line.linkLibraryFile.empty()) return UsageError("--link needs a library file");
-    } else if (argument.rfind("--link=", 0) == 0) {
-      line.linkLibraryFile = argument.substr(7);
-      if (line.linkLibraryFile.empty()) return UsageError("--link needs a library file");
+    } else if (TakeValue(arguments, i, "--link", value)) {
+      if (value.empty()) return UsageError("--link needs a library file");
+      line.linkLibraryFile = value;
+    } else if (argument == "--series") {
+      line.series = true;
+    } else if (TakeValue(arguments, i, "--log", value)) {
+      if (value.empty()) return UsageError("--log needs a file");
+      line.logFile = value;
+    } else if (TakeValue(arguments, i, "--format", value)) {
+      const auto format = ImageFormatNamed(value);
+      if (!format) {
+        return UsageError("unknown image format '" + PrintableText(value) +
+                          "' (raw, ihex or srec)");
+      }
+      line.format = *format;
+    } else if (TakeValue(arguments, i, "--expect-sha256", value)) {
+      if (!IsSha256Text(value)) return UsageError("--expect-sha256 needs 64 hexadecimal digits");
+      line.expectedSha256 = value;
     } else {
       return UsageError("unknown option " + PrintableText(argument));
     }
@@ -50,18 +90,38 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: varnel-cli [--link FILE] IMAGE\n"
+  return "Usage: varnel-cli [OPTIONS] IMAGE\n"
          "Programs IMAGE into the target chip through the programming adapter, reads it back and\n"
-         "verifies it. An \".obj\" image is sent from its byte 256 on, any other file whole.\n"
+         "verifies it. Before that it prints the image's length, CRC-32 and SHA-256.\n"
          "\n"
-         "  --link FILE  load this link library file instead of the default one\n"
-         "  --help       show this text\n"
-         "  --version    show the version\n"
+         "  --format raw|ihex|srec  how IMAGE is read (default raw: an \".obj\" file from its\n"
+         "                          byte 256 on, any other file whole; ihex: Intel HEX; srec:\n"
+         "                          Motorola S-records; both decoded into one image from\n"
+         "                          address 0, gaps filled with FF)\n"
+         "  --expect-sha256 HEX     program only an image whose SHA-256 is HEX (64 hex digits)\n"
+         "  --series                program chip after chip with the image loaded once: after\n"
+         "                          each chip its result and the tally, then Enter for the next\n"
+         "                          chip, q or the end of input to stop; stops if IMAGE changes\n"
+         "  --log FILE              append one JSON line per job to FILE (every member is\n"
+         "                          explained in the README), e.g.\n"
+         "    {\"time\":\"2026-12-16T20:31:05.123Z\",\"host\":\"bench-3\",\n"
+         "     \"tool\":\"varnel-cli 1.0.0\",\"image\":\"fw.hex\",\"format\":\"ihex\",\n"
+         "     \"size\":65536,\"crc32\":\"1c2a7f03\",\"sha256\":\"9f86...\",\"chip\":2,\n"
+         "     \"outcome\":\"verify-false\",\n"
+         "     \"detail\":\"First difference at address 0x000064: sent FA, read back FE\",\n"
+         "     \"program\":\"ok\",\"verified\":true,\"mismatches\":1,\"first_difference\":100,\n"
+         "     \"not_sent\":0,\"not_read_back\":0,\"exit\":1,\"duration_s\":4.213}\n"
+         "  --link FILE             load this link library file instead of the default one\n"
+         "  --help                  show this text\n"
+         "  --version               show the version\n"
          "\n"
          "Exit status:\n"
-         "  0    programmed and verified\n"
-         "  1    program, verify or another step of the job failed (a line says which)\n"
-         "  2    usage or image file error; nothing was sent\n"
+         "  0    programmed and verified; with --series: at least one chip ran and every chip\n"
+         "       passed\n"
+         "  1    program, verify or another step of the job failed (a line says which); with\n"
+         "       --series: a chip failed\n"
+         "  2    usage or image file error, or an image other than --expect-sha256; nothing\n"
+         "       was sent. Also: the log cannot be written, or IMAGE changed during a series\n"
          "  3    no adapter found, or the link library cannot be loaded\n"
          "  4    adapter busy: another job is using it; nothing was sent\n"
          "  5    adapter found but not accessible to this user; nothing was sent\n"

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "image_format.h"
+
 namespace varnel::cli {
 
 struct CommandLine {
@@ -11,7 +13,11 @@ struct CommandLine {
   Action action = Action::kUsageError;
   std::string linkLibraryFile;  // empty: the default name
   std::string imageFile;
-  std::string error;  // what is wrong, for kUsageError
+  ImageFormat format = ImageFormat::kRaw;
+  bool series = false;         // chip after chip, as the operator asks
+  std::string logFile;         // empty: no log
+  std::string expectedSha256;  // empty: any image; else 64 hex digits
+  std::string error;           // what is wrong, for kUsageError
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

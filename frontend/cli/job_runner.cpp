@@ -3,10 +3,8 @@
 #include <exception>
 #include <new>
 
-#include "image_file.h"
 #include "job.h"
 #include "process_hygiene.h"
-#include "varnel_error.h"
 
 namespace varnel::cli {
 
@@ -17,15 +15,6 @@ void StoppableConsoleView::PumpMessages() {
   }
 }
 
-std::optional<ByteStream> LoadImageForJob(const std::string& fileName, std::FILE* errorOut) {
-  try {
-    return LoadImageFile(fileName);
-  } catch (const VarnelError& error) {
-    std::fprintf(errorOut, "varnel-cli: %s\n", error.what());
-    return std::nullopt;
-  }
-}
-
 JobRun RunJobOnLoadedImage(FrontEnd& frontEnd, StoppableConsoleView& view, ByteStream& image,
                            std::FILE* errorOut) {
   JobRun run;
@@ -33,11 +22,13 @@ JobRun RunJobOnLoadedImage(FrontEnd& frontEnd, StoppableConsoleView& view, ByteS
     RunJobOnImage(frontEnd, view, image);
   } catch (const std::exception& error) {
     view.ClearProgress();
-    std::fprintf(errorOut, "varnel-cli: the job ended early: %s\n", error.what());
+    run.endedEarlyReason = std::string("the job ended early: ") + error.what();
+    std::fprintf(errorOut, "varnel-cli: %s\n", run.endedEarlyReason.c_str());
     run.endedEarly = kJobFailed;
   } catch (...) {
     view.ClearProgress();
-    std::fprintf(errorOut, "varnel-cli: the job ended early on an error of the link library\n");
+    run.endedEarlyReason = "the job ended early on an error of the link library";
+    std::fprintf(errorOut, "varnel-cli: %s\n", run.endedEarlyReason.c_str());
     run.endedEarly = kJobFailed;
   }
   view.ClearProgress();

@@ -26,14 +26,12 @@ class StoppableConsoleView : public ConsoleView {
   FrontEnd& frontEnd_;
 };
 
-// Loads the image file; on failure prints "varnel-cli: <reason>" on errorOut and gives nothing.
-std::optional<ByteStream> LoadImageForJob(const std::string& fileName, std::FILE* errorOut);
-
 // What one job on an image came to: the record, or, when an error ended the job early (an error
 // raised by the link library or the gauge), the exit status and the line already printed.
 struct JobRun {
   JobReport report;
   std::optional<ExitStatus> endedEarly;
+  std::string endedEarlyReason;  // the error that ended it, as printed
 };
 
 // Runs the job on a loaded image (positioned at its start; it is left there for the next job).

@@ -3,31 +3,12 @@
 #include <vector>
 
 #include "command_line.h"
-#include "front_end.h"
-#include "job_runner.h"
+#include "console_run.h"
+#include "job_outcome.h"
 #include "link_loader.h"
 #include "process_hygiene.h"
-#include "terminal.h"
-
-namespace {
 
 using varnel::cli::CommandLine;
-
-int RunJobFromConsole(const CommandLine& commandLine) {
-  std::optional<varnel::ByteStream> image =
-      varnel::cli::LoadImageForJob(commandLine.imageFile, stderr);
-  if (!image) return varnel::cli::kUsageOrFileError;
-
-  varnel::FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? varnel::DefaultLinkLibraryName()
-                                                                : commandLine.linkLibraryFile);
-  frontEnd.CreateStreams();
-  varnel::cli::StoppableConsoleView view(frontEnd, stdout,
-                                         varnel::cli::IsTerminal(stderr) ? stderr : nullptr);
-  const varnel::cli::JobRun run = varnel::cli::RunJobOnLoadedImage(frontEnd, view, *image, stderr);
-  return varnel::cli::PrintOutcome(run, frontEnd.LinkModule.libraryFile, stdout, stderr);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   varnel::process::KeepStandardDescriptorsOpen();
@@ -50,5 +31,5 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kRunJob:
       break;
   }
-  return RunJobFromConsole(commandLine);
+  return varnel::cli::RunFromConsole(commandLine, "varnel-cli " VARNEL_VERSION);
 }

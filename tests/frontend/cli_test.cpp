@@ -9,8 +9,10 @@
 #include <csignal>
 #include <functional>
 
+#include "crc32.h"
 #include "job_outcome.h"
 #include "progress_line.h"
+#include "sha256.h"
 #include "temp_folder.h"
 
 namespace {
@@ -65,6 +67,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// The line varnel-cli prints about a raw image once it has loaded it.
+std::string FingerprintLine(const std::string& file, const std::vector<uint8_t>& image) {
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "%zu bytes, CRC-32 0x%08X, SHA-256 ", image.size(),
+                static_cast<unsigned>(varnel::Crc32(image)));
+  return "Image " + file + " (raw): " + numbers + varnel::Sha256Hex(image) + "\n";
+}
+
 std::string Expand(std::string text, const std::string& image) {
   text = Replace(text, "IMAGE", image);
   return Replace(text, "LINK", "--link '" FAKE_LINK_RECORDING "'");
@@ -85,7 +95,9 @@ TEST_P(Cli, PrintsTheStatusLinesAndExitsWithTheOutcome) {
               "FOLDER", folder.File(""));
   const CliRun run = RunCli(folder, c.environment.empty() ? "-" : c.environment, arguments);
   EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
-  EXPECT_EQ(run.out, c.out);
+  const bool imageLoaded = c.arguments.find("IMAGE") != std::string::npos && c.exitStatus != 2;
+  EXPECT_EQ(run.out,
+            (imageLoaded ? FingerprintLine(imageFile, ImageBytes(kImageSize)) : "") + c.out);
   std::string err = Replace(c.err, "FAKE", FAKE_LINK_RECORDING);
   err = Replace(Replace(err, "TEXT", folder.File("text.so")), "FOLDER", folder.File(""));
   EXPECT_EQ(c.errIsPrefix ? run.err.substr(0, err.size()) : run.err, err) << run.err;
@@ -189,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliHelp, ExplainsTheExitStatus) {
   TempFolder folder;
   const CliRun run = RunCli(folder, "-", "--help");
-  EXPECT_NE(run.out.find("Usage: varnel-cli [--link FILE] IMAGE"), std::string::npos);
+  EXPECT_NE(run.out.find("Usage: varnel-cli [OPTIONS] IMAGE"), std::string::npos);
   for (const char* line : {"0    programmed and verified", "3    no adapter found",
                            "4    adapter busy", "5    adapter found but not accessible",
                            "130  interrupted by SIGINT (Ctrl-C), 143 by SIGTERM"}) {
@@ -202,7 +214,8 @@ TEST(CliEmptyImage, IsNotReportedAsVerified) {
   const std::string image = folder.Write("empty.bin", {});
   const CliRun run = RunCli(folder, "-", "--link '" FAKE_LINK_RECORDING "' '" + image + "'");
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.out, "Program...\nProgram OK!\nNothing was verified: the image is empty\n");
+  EXPECT_EQ(run.out, FingerprintLine(image, {}) +
+                         "Program...\nProgram OK!\nNothing was verified: the image is empty\n");
 }
 
 // Outcomes that other parts of the program record (the adapter lock, the access check, the

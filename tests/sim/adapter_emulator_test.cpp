@@ -358,4 +358,25 @@ TEST(AdapterEmulator, DropsOffTheBusAfterNReports) {
 }
 
 }  // namespace
+TEST(AdapterEmulator, SeriesFaultsHitOneChipOfAProcess) {
+  AdapterEmulator adapter({.memorySize = 4096});
+  AdapterFaults faults;
+  faults.flippedCells = {{10, 0x01}};
+  faults.faultyChip = 2;
+  faults.unplugAfterChip = 3;
+  adapter.SetFaults(faults);
+  Host host(adapter);
+  const Bytes image = Pattern(64);
+  for (int chip = 1; chip <= 3; ++chip) {
+    SCOPED_TRACE(chip);
+    ProgramJob(host, image);
+    const Bytes back = ReadBack(host, 16);
+    EXPECT_EQ(back[10], chip == 2 ? image[10] ^ 0x01 : image[10]);
+    EXPECT_TRUE(adapter.IsPluggedIn());
+    EXPECT_TRUE(host.Write(CommandPacket(0x80000000)));  // finish
+  }
+  EXPECT_FALSE(adapter.IsPluggedIn());
+  EXPECT_TRUE(adapter.Log().Empty()) << adapter.Log().Text();
+}
+
 }  // namespace sim

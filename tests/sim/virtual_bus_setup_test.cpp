@@ -44,9 +44,12 @@ TEST(VirtualBusSetup, KeysSetTheirFields) {
          ASSERT_EQ(f.stuckCells.size(), 1u);
          EXPECT_EQ(f.stuckCells[0].value, 0xA5);
        }},
-      {"refuse-write=3,refuse-read=4,refuse-reset=5,short-read=6,unstored-packet=7,drop-after=0",
+      {"refuse-write=3,refuse-read=4,refuse-reset=5,short-read=6,unstored-packet=7,drop-after=0,"
+       "faulty-chip=2,unplug-after-chip=3",
        [](const VirtualBusSetup& s) {
          const AdapterFaults& f = s.adapters[0].faults;
+         EXPECT_EQ(f.faultyChip, 2u);
+         EXPECT_EQ(f.unplugAfterChip, 3u);
          EXPECT_EQ(f.refusedWrite, 3u);
          EXPECT_EQ(f.refusedRead, 4u);
          EXPECT_EQ(f.refusedReset, 5u);

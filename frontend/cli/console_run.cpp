@@ -1,0 +1,169 @@
+#include "console_run.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "append_log.h"
+#include "front_end.h"
+#include "host_facts.h"
+#include "image_watch.h"
+#include "job_log_line.h"
+#include "job_runner.h"
+#include "loaded_image.h"
+#include "operator_input.h"
+#include "printable_text.h"
+#include "process_hygiene.h"
+#include "series.h"
+#include "terminal.h"
+#include "varnel_error.h"
+
+namespace varnel::cli {
+
+namespace {
+
+// Runs jobs on the one loaded image, prints what each came to and appends it to the log.
+class ConsoleJobs {
+ public:
+  struct Result {
+    ExitStatus exitStatus = kJobFailed;
+    int stopSignal = 0;
+    bool logWritten = true;
+  };
+
+  ConsoleJobs(const CommandLine& commandLine, LoadedImage& image, AppendLog* log,
+              const std::string& tool)
+      : commandLine_(commandLine),
+        image_(image),
+        log_(log),
+        tool_(tool),
+        host_(HostName()),
+        frontEnd_(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
+                                                      : commandLine.linkLibraryFile),
+        view_(frontEnd_, stdout, IsTerminal(stderr) ? stderr : nullptr) {
+    frontEnd_.CreateStreams();
+  }
+
+  Result Run(std::optional<int> chip) {
+    const auto started = std::chrono::system_clock::now();
+    const auto clock = std::chrono::steady_clock::now();
+    const JobRun run = RunJobOnLoadedImage(frontEnd_, view_, image_.image, stderr);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - clock).count();
+    Result result;
+    result.exitStatus = PrintOutcome(run, frontEnd_.LinkModule.libraryFile, stdout, stderr);
+    if (!run.endedEarly && run.report.outcome() == JobReport::Outcome::kInterrupted &&
+        run.report.interruptedBySignal > 0) {
+      result.stopSignal = run.report.interruptedBySignal;
+    }
+    if (log_ != nullptr) {
+      JobLogFacts facts;
+      facts.started = started;
+      facts.seconds = seconds;
+      facts.host = host_;
+      facts.tool = tool_;
+      facts.imageFile = commandLine_.imageFile;
+      facts.format = commandLine_.format;
+      facts.image = &image_;
+      facts.chip = chip;
+      facts.linkLibraryFile = frontEnd_.LinkModule.libraryFile;
+      std::string error;
+      if (!log_->AppendLine(JobLogLine(facts, run, result.exitStatus), error)) {
+        std::fprintf(stderr, "varnel-cli: cannot write the log %s: %s\n",
+                     PrintableText(commandLine_.logFile).c_str(), PrintableText(error).c_str());
+        std::fflush(stderr);
+        result.logWritten = false;
+      }
+    }
+    return result;
+  }
+
+ private:
+  const CommandLine& commandLine_;
+  LoadedImage& image_;
+  AppendLog* log_;
+  std::string tool_;
+  std::string host_;
+  FrontEnd frontEnd_;
+  StoppableConsoleView view_;
+};
+
+class ConsoleSeries : public SeriesSteps {
+ public:
+  ConsoleSeries(ConsoleJobs& jobs, ImageWatch watch) : jobs_(jobs), watch_(std::move(watch)) {}
+
+  ChipResult ProgramChip(int chip) override {
+    Say("Chip " + std::to_string(chip) + ":");
+    const ConsoleJobs::Result job = jobs_.Run(chip);
+    ChipResult result;
+    result.passed = job.exitStatus == kProgrammedAndVerified;
+    result.stopSignal = job.stopSignal;
+    if (!job.logWritten) result.haltReason = "the log cannot be written";
+    return result;
+  }
+  OperatorChoice AskForChip(int chip) override {
+    return OperatorInput(input_, stdout, !IsTerminal(stdin)).AskForChip(chip);
+  }
+  std::optional<std::string> ImageChange() override { return watch_.Change(); }
+  void Say(const std::string& line) override {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  int PendingStopSignal() override { return process::PendingStopSignal(); }
+
+ private:
+  ConsoleJobs& jobs_;
+  ImageWatch watch_;
+  ConsoleInputLines input_;
+};
+
+std::string Lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+int RunFromConsole(const CommandLine& commandLine, const std::string& tool) {
+  // The log is opened first: a run whose jobs cannot be recorded programs no chip.
+  std::unique_ptr<AppendLog> log;
+  if (!commandLine.logFile.empty()) {
+    std::string error;
+    log = AppendLog::Open(commandLine.logFile, error);
+    if (!log) {
+      std::fprintf(stderr, "varnel-cli: cannot open the log %s: %s; nothing was programmed\n",
+                   PrintableText(commandLine.logFile).c_str(), PrintableText(error).c_str());
+      return kUsageOrFileError;
+    }
+  }
+
+  LoadedImage image;
+  try {
+    image = LoadImage(commandLine.imageFile, commandLine.format);
+  } catch (const VarnelError& error) {
+    std::fprintf(stderr, "varnel-cli: %s\n", error.what());
+    return kUsageOrFileError;
+  }
+  std::printf("%s\n", FingerprintLine(commandLine.imageFile, commandLine.format, image).c_str());
+  std::fflush(stdout);
+  if (!commandLine.expectedSha256.empty() &&
+      Lowercase(commandLine.expectedSha256) != image.sha256) {
+    std::fprintf(stderr,
+                 "varnel-cli: the image's SHA-256 is %s, not the expected %s; nothing was "
+                 "programmed\n",
+                 image.sha256.c_str(), Lowercase(commandLine.expectedSha256).c_str());
+    return kUsageOrFileError;
+  }
+
+  ConsoleJobs jobs(commandLine, image, log.get(), tool);
+  if (!commandLine.series) {
+    const ConsoleJobs::Result result = jobs.Run(std::nullopt);
+    return result.logWritten ? result.exitStatus : kUsageOrFileError;
+  }
+  ConsoleSeries series(jobs, ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256));
+  return RunSeries(series).exitStatus;
+}
+
+}  // namespace varnel::cli

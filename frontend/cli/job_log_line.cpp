@@ -1,0 +1,120 @@
+#include "job_log_line.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include "host_facts.h"
+#include "json_line.h"
+
+namespace varnel::cli {
+
+namespace {
+
+const char* ProgramName(JobReport::ProgramResult result) {
+  switch (result) {
+    case JobReport::ProgramResult::kOk:
+      return "ok";
+    case JobReport::ProgramResult::kFail:
+      return "fail";
+    case JobReport::ProgramResult::kNotRun:
+      return "not-run";
+  }
+  return "not-run";
+}
+
+std::string SignalName(int signal) {
+  if (signal == SIGINT) return "SIGINT";
+  if (signal == SIGTERM) return "SIGTERM";
+  return std::to_string(signal);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
+  return text;
+}
+
+}  // namespace
+
+const char* OutcomeName(JobReport::Outcome outcome) {
+  using Outcome = JobReport::Outcome;
+  switch (outcome) {
+    case Outcome::kSuccess:
+      return "success";
+    case Outcome::kNothingVerified:
+      return "nothing-verified";
+    case Outcome::kProgramFailed:
+      return "program-fail";
+    case Outcome::kVerifyFailed:
+      return "verify-false";
+    case Outcome::kVerifyNotOpened:
+      return "verify-not-opened";
+    case Outcome::kFinishNotSent:
+      return "finish-not-sent";
+    case Outcome::kNoAdapter:
+      return "no-adapter";
+    case Outcome::kLinkLibraryNotLoadable:
+      return "library-not-loadable";
+    case Outcome::kAdapterBusy:
+      return "adapter-busy";
+    case Outcome::kAdapterNotAccessible:
+      return "adapter-not-accessible";
+    case Outcome::kInterrupted:
+      return "interrupted";
+  }
+  return "unknown";
+}
+
+std::string UtcTimestamp(std::chrono::system_clock::time_point when) {
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+  const std::tm utc = UtcTime(static_cast<std::time_t>(milliseconds / 1000));
+  char text[80];  // room for any int the fields may hold, as the compiler counts
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(milliseconds % 1000));
+  return text;
+}
+
+std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStatus) {
+  const JobReport& report = run.report;
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(facts.image->crc32));
+  JsonLine line;
+  line.Add("time", UtcTimestamp(facts.started))
+      .Add("host", facts.host)
+      .Add("tool", facts.tool)
+      .Add("image", facts.imageFile)
+      .Add("format", ImageFormatName(facts.format))
+      .Add("size", facts.image->length)
+      .Add("crc32", crc)
+      .Add("sha256", facts.image->sha256);
+  if (facts.chip) line.Add("chip", *facts.chip);
+  if (run.endedEarly) {
+    line.Add("outcome", "ended-early").Add("detail", run.endedEarlyReason);
+  } else {
+    const JobReport::Outcome outcome = report.outcome();
+    line.Add("outcome", OutcomeName(outcome));
+    if (outcome == JobReport::Outcome::kInterrupted) {
+      line.Add("signal", SignalName(report.interruptedBySignal));
+    }
+    std::vector<std::string> lines = OutcomeDetails(report);
+    for (std::string& problem : OutcomeProblems(report, facts.linkLibraryFile)) {
+      lines.push_back(std::move(problem));
+    }
+    line.Add("detail", Joined(lines));
+  }
+  line.Add("program", ProgramName(report.program))
+      .Add("verified", report.verify.ran)
+      .Add("mismatches", report.verify.mismatchCount);
+  if (const auto& first = report.verify.firstMismatch) {
+    line.Add("first_difference", first->address);
+  }
+  line.Add("not_sent", report.verify.bytesNotSent)
+      .Add("not_read_back", report.verify.bytesNotReadBack)
+      .Add("exit", exitStatus)
+      .AddFixed3("duration_s", facts.seconds);
+  return line.Text();
+}
+
+}  // namespace varnel::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "job_runner.h"
+#include "loaded_image.h"
+
+namespace varnel::cli {
+
+// What a log line tells beside the job's own record.
+struct JobLogFacts {
+  std::chrono::system_clock::time_point started;
+  double seconds = 0;  // how long the job took
+  std::string host;
+  std::string tool;  // "varnel-cli 1.0.0"
+  std::string imageFile;
+  ImageFormat format = ImageFormat::kRaw;
+  const LoadedImage* image = nullptr;
+  std::optional<int> chip;  // the chip's number in a series
+  std::string linkLibraryFile;
+};
+
+// One JSON Lines record of a job, its line end included; the README lists its members.
+std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStatus);
+
+// "success", "program-fail", "verify-false", "no-adapter", ...: the outcome as the log names it.
+const char* OutcomeName(JobReport::Outcome outcome);
+
+// "2026-12-16T20:31:05.123Z": UTC with milliseconds.
+std::string UtcTimestamp(std::chrono::system_clock::time_point when);
+
+}  // namespace varnel::cli

@@ -1,0 +1,53 @@
+#include "loaded_image.h"
+
+#include <cstdio>
+#include <span>
+
+#include "crc32.h"
+#include "image_file.h"
+#include "image_format_error.h"
+#include "intel_hex.h"
+#include "motorola_srecord.h"
+#include "printable_text.h"
+#include "sha256.h"
+#include "varnel_error.h"
+
+namespace varnel::cli {
+
+LoadedImage LoadImage(const std::string& fileName, ImageFormat format) {
+  LoadedImage loaded;
+  if (format == ImageFormat::kRaw) {
+    loaded.image = LoadImageFile(fileName);
+    loaded.fileSize = loaded.image.Size();
+    loaded.fileSha256 = Sha256Hex(loaded.image.Bytes());
+  } else {
+    const std::vector<uint8_t> file = ReadImageFile(fileName, 0);
+    loaded.fileSize = static_cast<int64_t>(file.size());
+    loaded.fileSha256 = Sha256Hex(file);
+    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    try {
+      loaded.image = ByteStream(format == ImageFormat::kIntelHex
+                                    ? DecodeIntelHex(text, LargestImage())
+                                    : DecodeMotorolaSRecord(text, LargestImage()));
+    } catch (const ImageFormatError& error) {
+      throw VarnelError("Image file " + PrintableText(fileName) + ", " + error.what());
+    }
+  }
+  const std::span<const uint8_t> image =
+      std::span(loaded.image.Bytes()).subspan(static_cast<size_t>(loaded.image.Position()));
+  loaded.length = static_cast<int64_t>(image.size());
+  loaded.crc32 = Crc32(image);
+  loaded.sha256 = Sha256Hex(image);
+  return loaded;
+}
+
+std::string FingerprintLine(const std::string& fileName, ImageFormat format,
+                            const LoadedImage& image) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "%lld bytes, CRC-32 0x%08X, SHA-256 ",
+                static_cast<long long>(image.length), static_cast<unsigned>(image.crc32));
+  return "Image " + PrintableText(fileName) + " (" + ImageFormatName(format) + "): " + numbers +
+         image.sha256;
+}
+
+}  // namespace varnel::cli

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "series.h"
+
+namespace varnel::cli {
+
+// Lines typed by the operator. The console's version also notices a stop signal (Ctrl-C) while
+// it waits.
+class InputLines {
+ public:
+  enum class Result { kLine, kEnd, kStopSignal };
+  virtual ~InputLines() = default;
+  // One line without its line end.
+  virtual Result ReadLine(std::string& line) = 0;
+};
+
+// Standard input, waiting for a line or a pending stop signal, whichever comes first.
+class ConsoleInputLines : public InputLines {
+ public:
+  Result ReadLine(std::string& line) override;
+
+ private:
+  std::string pending_;  // read past the last line end
+};
+
+// The operator's answer between two chips, one line of input each: an empty line (Enter) asks
+// for the next chip, "q" stops, the end of input stops too, and so does a stop signal. Anything
+// else is asked again, so that a stray key never programs a chip.
+class OperatorInput {
+ public:
+  // echoAnswers: repeat each answer after its prompt, for input that a terminal does not echo
+  // (a pipe, a file), so that a transcript shows what was answered.
+  OperatorInput(InputLines& input, std::FILE* prompts, bool echoAnswers = false)
+      : input_(input), prompts_(prompts), echoAnswers_(echoAnswers) {}
+
+  OperatorChoice AskForChip(int chip);
+
+ private:
+  InputLines& input_;
+  std::FILE* prompts_;
+  bool echoAnswers_;
+};
+
+}  // namespace varnel::cli

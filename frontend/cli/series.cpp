@@ -1,0 +1,71 @@
+#include "series.h"
+
+#include "job_outcome.h"
+
+namespace varnel::cli {
+
+namespace {
+
+// A program ended by a signal exits as the shells report it: 128 + the signal number.
+constexpr int kSignalExitBase = 128;
+
+std::string TallyText(const SeriesTally& tally) {
+  return std::to_string(tally.passed) + " passed, " + std::to_string(tally.failed) + " failed";
+}
+
+}  // namespace
+
+std::string ChipTallyLine(int chip, bool passed, const SeriesTally& tally) {
+  return "chip " + std::to_string(chip) + ": " + (passed ? "passed" : "failed") + " — " +
+         TallyText(tally);
+}
+
+SeriesResult RunSeries(SeriesSteps& steps) {
+  SeriesResult result;
+  SeriesTally& tally = result.tally;
+  std::string ending;
+  for (int chip = 1;; ++chip) {
+    if (chip > 1) {
+      const OperatorChoice choice = steps.AskForChip(chip);
+      if (choice == OperatorChoice::kStopSignal) {
+        ending = "interrupted";
+        result.exitStatus = kSignalExitBase + steps.PendingStopSignal();
+        break;
+      }
+      if (choice != OperatorChoice::kNextChip) {
+        ending = choice == OperatorChoice::kStop ? "stopped by the operator" : "end of input";
+        break;
+      }
+      if (const auto change = steps.ImageChange()) {
+        steps.Say("The image file changed on disk (" + *change +
+                  "): the series stops, no chip is programmed with another image");
+        ending = "the image file changed";
+        result.exitStatus = kUsageOrFileError;
+        break;
+      }
+    }
+    const ChipResult chipResult = steps.ProgramChip(chip);
+    ++tally.chips;
+    ++(chipResult.passed ? tally.passed : tally.failed);
+    steps.Say(ChipTallyLine(chip, chipResult.passed, tally));
+    if (chipResult.stopSignal != 0) {
+      ending = "interrupted";
+      result.exitStatus = kSignalExitBase + chipResult.stopSignal;
+      break;
+    }
+    if (chipResult.haltReason) {
+      ending = *chipResult.haltReason;
+      result.exitStatus = kUsageOrFileError;
+      break;
+    }
+  }
+  steps.Say("Series ended (" + ending + "): " + std::to_string(tally.chips) +
+            (tally.chips == 1 ? " chip — " : " chips — ") + TallyText(tally));
+  if (result.exitStatus == 0) {
+    const bool allPassed = tally.chips > 0 && tally.failed == 0;
+    result.exitStatus = allPassed ? kProgrammedAndVerified : kJobFailed;
+  }
+  return result;
+}
+
+}  // namespace varnel::cli

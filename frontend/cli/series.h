@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace varnel::cli {
+
+enum class OperatorChoice { kNextChip, kStop, kEndOfInput, kStopSignal };
+
+struct ChipResult {
+  bool passed = false;
+  // Set when the series cannot go on whatever the operator wants, e.g. the log cannot be
+  // written: no further chip may be programmed without its record. A short reason ("the log
+  // cannot be written") for the series' last line; ProgramChip has printed the error itself.
+  std::optional<std::string> haltReason;
+  // The stop signal (SIGINT, SIGTERM) that cut the job short, or 0.
+  int stopSignal = 0;
+};
+
+// What a series is made of, so that its rules can be run without a terminal or an adapter.
+class SeriesSteps {
+ public:
+  virtual ~SeriesSteps() = default;
+  // Programs and verifies one chip (numbered from 1), prints its result lines and records it.
+  virtual ChipResult ProgramChip(int chip) = 0;
+  // Waits until the operator has put in the next chip and asks for it, or wants to stop.
+  virtual OperatorChoice AskForChip(int chip) = 0;
+  // Why the image file on disk is no longer the image that was loaded, if it is not.
+  virtual std::optional<std::string> ImageChange() = 0;
+  virtual void Say(const std::string& line) = 0;
+  // The stop signal that arrived while the operator was asked, or 0.
+  virtual int PendingStopSignal() = 0;
+};
+
+struct SeriesTally {
+  int chips = 0;
+  int passed = 0;
+  int failed = 0;
+};
+
+// "chip 12: passed — 11 passed, 1 failed"
+std::string ChipTallyLine(int chip, bool passed, const SeriesTally& tally);
+
+struct SeriesResult {
+  SeriesTally tally;
+  int exitStatus = 0;
+};
+
+// Programs chip after chip with one loaded image: after each chip its tally line, then the
+// operator's choice. A failed chip does not end the series; a changed image file or a halt
+// does, before the next chip; a stop signal (Ctrl-C) during a chip or while the operator is asked
+// ends the series at once. Exit status 0 only when at least one chip ran and every chip passed;
+// 128 + the signal number after a stop signal (130 for SIGINT, 143 for SIGTERM); 2 when the
+// series was halted or the image changed; 1 otherwise.
+SeriesResult RunSeries(SeriesSteps& steps);
+
+}  // namespace varnel::cli

@@ -1,0 +1,66 @@
+// The log writer's Windows side: appends from two writers at once stay whole lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "append_log.h"
+#include "json_line.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AppendLogWindows, TwoWritersNeverInterleaveInsideALine) {
+  const fs::path file = fs::temp_directory_path() / "varnel-append-log-test.log";
+  fs::remove(file);
+  constexpr int kLines = 100;
+  const auto writer = [&](int number) {
+    std::string error;
+    auto log = varnel::cli::AppendLog::Open(file.string(), error);
+    ASSERT_NE(log, nullptr) << error;
+    for (int i = 0; i < kLines; ++i) {
+      const std::string line =
+          varnel::cli::JsonLine()
+              .Add("writer", number)
+              .Add("line", i)
+              .Add("filler", std::string(9000, static_cast<char>('a' + number)))
+              .Text();
+      ASSERT_TRUE(log->AppendLine(line, error)) << error;
+    }
+  };
+  std::thread first(writer, 0);
+  std::thread second(writer, 1);
+  first.join();
+  second.join();
+
+  std::ifstream in(file, std::ios::binary);
+  std::map<int, int> nextLine;
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    ASSERT_GT(line.size(), 30u);
+    const int number = line[10] - '0';  // {"writer":N,"line":
+    const std::string expected =
+        varnel::cli::JsonLine()
+            .Add("writer", number)
+            .Add("line", nextLine[number]++)
+            .Add("filler", std::string(9000, static_cast<char>('a' + number)))
+            .Text();
+    EXPECT_EQ(line + "\n", expected);
+  }
+  EXPECT_EQ(lines, 2 * kLines);
+  in.close();
+  fs::remove(file);
+}
+
+TEST(AppendLogWindows, RefusesAFolder) {
+  std::string error;
+  EXPECT_EQ(varnel::cli::AppendLog::Open(fs::temp_directory_path().string(), error), nullptr);
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
