@@ -5,8 +5,9 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include <windows.h>
 
 #include "append_log.h"
 #include "json_line.h"
@@ -15,28 +16,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kLines = 100;
+
+struct Writer {
+  fs::path file;
+  int number = 0;
+};
+
+void WriteLines(const Writer& writer) {
+  std::string error;
+  auto log = varnel::cli::AppendLog::Open(writer.file.string(), error);
+  ASSERT_NE(log, nullptr) << error;
+  for (int i = 0; i < kLines; ++i) {
+    const std::string line =
+        varnel::cli::JsonLine()
+            .Add("writer", writer.number)
+            .Add("line", i)
+            .Add("filler", std::string(9000, static_cast<char>('a' + writer.number)))
+            .Text();
+    ASSERT_TRUE(log->AppendLine(line, error)) << error;
+  }
+}
+
+// The Windows builds use the win32 thread model, which has no std::thread.
+DWORD CALLBACK WriterThread(void* writer) {
+  WriteLines(*static_cast<const Writer*>(writer));
+  return 0;
+}
+
 TEST(AppendLogWindows, TwoWritersNeverInterleaveInsideALine) {
   const fs::path file = fs::temp_directory_path() / "varnel-append-log-test.log";
   fs::remove(file);
-  constexpr int kLines = 100;
-  const auto writer = [&](int number) {
-    std::string error;
-    auto log = varnel::cli::AppendLog::Open(file.string(), error);
-    ASSERT_NE(log, nullptr) << error;
-    for (int i = 0; i < kLines; ++i) {
-      const std::string line =
-          varnel::cli::JsonLine()
-              .Add("writer", number)
-              .Add("line", i)
-              .Add("filler", std::string(9000, static_cast<char>('a' + number)))
-              .Text();
-      ASSERT_TRUE(log->AppendLine(line, error)) << error;
-    }
-  };
-  std::thread first(writer, 0);
-  std::thread second(writer, 1);
-  first.join();
-  second.join();
+  Writer writers[2] = {{file, 0}, {file, 1}};
+  HANDLE threads[2];
+  for (int i = 0; i < 2; ++i) {
+    threads[i] = CreateThread(nullptr, 0, WriterThread, &writers[i], 0, nullptr);
+    ASSERT_NE(threads[i], nullptr);
+  }
+  WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+  for (HANDLE thread : threads) CloseHandle(thread);
 
   std::ifstream in(file, std::ios::binary);
   std::map<int, int> nextLine;
