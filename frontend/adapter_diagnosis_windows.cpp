@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adapter_diagnosis.h"
+#include "system_error_text_windows.h"
 
 namespace varnel {
 
@@ -55,17 +56,6 @@ std::vector<std::string> AdapterInterfacePaths() {
   }
   SetupDiDestroyDeviceInfoList(set);
   return paths;
-}
-
-std::string SystemErrorText(DWORD error) {
-  char text[256] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, error, 0, text, sizeof(text), nullptr);
-  std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-    message.pop_back();
-  }
-  return message;
 }
 
 }  // namespace

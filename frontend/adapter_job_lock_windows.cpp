@@ -6,6 +6,7 @@
 #include <string>
 
 #include "adapter_job_lock.h"
+#include "system_error_text_windows.h"
 
 namespace varnel {
 
@@ -14,17 +15,6 @@ namespace {
 // A mutex is owned per thread and a second wait of its owner succeeds at once: within this
 // process the lock is therefore also counted here.
 bool heldInThisProcess = false;
-
-std::string SystemErrorText(DWORD error) {
-  char text[256] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, error, 0, text, sizeof(text), nullptr);
-  std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(error) : message;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "link_loader.h"
+#include "system_error_text_windows.h"
 
 namespace varnel::link_loader {
 
@@ -30,16 +31,7 @@ ModuleHandle LoadLibraryFile(const std::string& fileName) {
 }
 
 std::string LastLoadError() {
-  const DWORD code = GetLastError();
-  char text[512] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, text, sizeof text, nullptr);
-  std::string reason(text, length);
-  while (!reason.empty() &&
-         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "error " + std::to_string(code) : reason;
+  return SystemErrorText(GetLastError());
 }
 
 void* FindEntryPoint(ModuleHandle module, const char* name) {
