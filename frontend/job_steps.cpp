@@ -234,14 +234,15 @@ void VerifyImage(FrontEnd& frontEnd, JobView& view, int32_t wordCount) {
     view.SetGaugeProgress(GaugeValue(comparedCount + 1));
     view.PumpMessages();
   }
-  if (frontEnd.StopRequested()) return;
-  // Stopped early (a failed read, or a read command given up): what was not read back cannot be
-  // said to match.
-  record.complete = !frontEnd.AbortFlag;
-  if (frontEnd.AbortFlag) {
+  // Stopped early (a failed read, a read command given up, a stop request): what was not read
+  // back cannot be said to match.
+  const bool stopped = frontEnd.StopRequested();
+  record.complete = !frontEnd.AbortFlag && !stopped;
+  if (!record.complete) {
     result.bytesNotReadBack = announced - comparedCount;
     result.mismatchCount += result.bytesNotReadBack;
   }
+  if (stopped) return;
 
   ShowProgress(view, GaugeValue(byteTotal), GaugeValue(byteTotal), true);
   if (result.mismatchCount != 0) {

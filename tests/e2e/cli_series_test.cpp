@@ -176,6 +176,9 @@ TEST_F(CliSeries, CtrlCDuringAChipEndsTheSeriesAndLogsTheJobCutShort) {
   cli->Type("\n");
   ASSERT_TRUE(cli->WaitFor("Chip 2:\nProgram...\n")) << cli->output;
   cli->Signal(SIGINT);
+  // An operator's Ctrl-C leaves the input open: closing it before the program has seen the
+  // signal would race an end of input against it.
+  ASSERT_TRUE(cli->WaitFor("Series ended")) << cli->output;
   EXPECT_EQ(cli->Wait(), 130) << cli->output;
   EXPECT_NE(cli->output.find("interrupted by SIGINT: the chip may be partly programmed"),
             std::string::npos)
@@ -200,6 +203,9 @@ TEST_F(CliSeries, CtrlCWhileTheOperatorIsAskedEndsTheSeriesWithTheTally) {
   auto cli = Start("memory=64K", {"--series", imageFile});
   ASSERT_TRUE(cli->WaitFor("Put in chip 2")) << cli->output;
   cli->Signal(SIGINT);
+  // An operator's Ctrl-C leaves the input open: closing it before the program has seen the
+  // signal would race an end of input against it.
+  ASSERT_TRUE(cli->WaitFor("Series ended")) << cli->output;
   EXPECT_EQ(cli->Wait(), 130) << cli->output;
   EXPECT_NE(cli->output.find("Series ended (interrupted): 1 chip — 1 passed, 0 failed"),
             std::string::npos)

@@ -313,6 +313,24 @@ INSTANTIATE_TEST_SUITE_P(
                                     100}),
     [](const testing::TestParamInfo<ReadFailureCase>& info) { return info.param.name; });
 
+// A stop during the verify pass ends the job as interrupted; the bytes it never read back are
+// not confirmed, so the record must not read as a complete comparison.
+TEST_F(Job, StopDuringTheVerifyPassCountsWhatWasNotReadBack) {
+  view.onPump = [&] {
+    if (view.labels.size() >= 3 && view.labels[2] == "Verify..." &&
+        frontEnd.LastJob.verify.bytesCompared > 0) {
+      frontEnd.RequestStop(2);
+    }
+  };
+  Run(folder.Write("x.bin", ImageBytes(100)));
+  const varnel::JobReport& report = frontEnd.LastJob;
+  EXPECT_EQ(report.outcome(), varnel::JobReport::Outcome::kInterrupted);
+  EXPECT_FALSE(report.Step(varnel::JobStep::kVerifyImage).complete);
+  EXPECT_EQ(report.verify.bytesCompared, 64);
+  EXPECT_EQ(report.verify.bytesNotReadBack, 36);
+  EXPECT_EQ(report.verify.mismatchCount, 36);
+}
+
 TEST_F(Job, FailedClosingCheckStillVerifies) {
   fake.ScriptDeviceIni("11101");
   Run(folder.Write("x.bin", ImageBytes(100)));
