@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "command_packets.h"
 #include "figure_table.h"
-#include "front_end.h"
-#include "link_binding.h"
+#include "job/command_packets.h"
+#include "job/front_end.h"
+#include "job/link_binding.h"
 #include "quiet_view.h"
 #include "shared_virtual_bus.h"
 

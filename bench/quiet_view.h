@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "job_view.h"
+#include "job/job_view.h"
 
 namespace bench {
 

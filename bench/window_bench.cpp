@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "Unit1.h"
-#include "console_view.h"
+#include "cli/console_view.h"
 #include "error_display.h"
 #include "figure_table.h"
 #include "file_open_dialog.h"
-#include "front_end.h"
 #include "image_files.h"
-#include "job.h"
+#include "job/front_end.h"
+#include "job/job.h"
 #include "job_reports.h"
 #include "shared_virtual_bus.h"
 

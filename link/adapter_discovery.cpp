@@ -1,5 +1,7 @@
 #include "adapter_discovery.h"
 
+#include "adapter/adapter_identity.h"
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -61,8 +63,8 @@ bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bo
 
   // Identity before anything is read from the descriptor: a foreign device is closed at once.
   if (!platform.GetAttributes(channel.hDevice, channel.hidAttrs) ||
-      channel.hidAttrs.vendorId != AdapterVendorId ||
-      channel.hidAttrs.productId != AdapterProductId) {
+      channel.hidAttrs.vendorId != adapter::kVendorId ||
+      channel.hidAttrs.productId != adapter::kProductId) {
     AbandonOpen(channel, true);
     return false;
   }
@@ -114,12 +116,12 @@ int FindAdapter(HidNotifyRecipient hRecipient) {
     bool dataFoundHere = false;
     if (!dataFound) {
       dataFoundHere = OpenChannel(path.c_str(), true, true, false, false, DataChannel, hRecipient,
-                                  AdapterUsagePage, DataChannelUsage);
+                                  adapter::kUsagePage, adapter::kDataUsage);
       dataFound = dataFoundHere;
     }
     if (!commandFound && !dataFoundHere) {
       commandFound = OpenChannel(path.c_str(), true, true, false, false, CommandChannel, hRecipient,
-                                 AdapterUsagePage, CommandChannelUsage);
+                                 adapter::kUsagePage, adapter::kCommandUsage);
     }
     if (dataFound || commandFound) adapterDevice = device;
     if (dataFound && commandFound) break;

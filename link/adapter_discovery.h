@@ -7,12 +7,6 @@
 
 namespace quorlink {
 
-inline constexpr std::uint16_t AdapterVendorId = 0x1130;
-inline constexpr std::uint16_t AdapterProductId = 0x0202;
-inline constexpr std::uint16_t AdapterUsagePage = 1;  // Generic Desktop
-inline constexpr std::uint16_t DataChannelUsage = 0;
-inline constexpr std::uint16_t CommandChannelUsage = 3;
-
 // Walks the present HID interfaces and opens DataChannel and CommandChannel of the adapter.
 // 1 when both were opened during this call, else 0. Whatever an earlier call held is released
 // first.

@@ -7,17 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "adapter/adapter_identity.h"
 #include "command_interpreter.h"
 #include "protocol_log.h"
 #include "target_memory.h"
 
 namespace sim {
-
-inline constexpr std::uint16_t kAdapterVendorId = 0x1130;
-inline constexpr std::uint16_t kAdapterProductId = 0x0202;
-inline constexpr std::uint16_t kAdapterUsagePage = 1;
-inline constexpr std::uint16_t kDataUsage = 0;
-inline constexpr std::uint16_t kCommandUsage = 3;
 
 struct AdapterConfig {
   std::size_t memorySize = std::size_t{2} << 20;

@@ -5,9 +5,9 @@ namespace {
 
 VirtualHidPlatform::ForeignDevice OtherProductOfTheVendor() {
   VirtualHidPlatform::ForeignDevice device;
-  device.attributes = {sizeof(quorlink::HidAttributes), kAdapterVendorId, 0x0203, 0x0100};
-  device.caps.usagePage = kAdapterUsagePage;
-  device.caps.usage = kDataUsage;
+  device.attributes = {sizeof(quorlink::HidAttributes), adapter::kVendorId, 0x0203, 0x0100};
+  device.caps.usagePage = adapter::kUsagePage;
+  device.caps.usage = adapter::kDataUsage;
   device.caps.outputReportByteLength = 65;
   device.caps.featureReportByteLength = 65;
   return device;

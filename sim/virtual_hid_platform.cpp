@@ -14,10 +14,10 @@ void VirtualHidPlatform::AttachCollection(AdapterEmulator& adapter, Role role,
                    (role == Role::kData ? "/data" : "/command");
   interface.adapter = &adapter;
   interface.role = role;
-  interface.device.attributes = {sizeof(quorlink::HidAttributes), kAdapterVendorId,
-                                 kAdapterProductId, 0x0100};
-  interface.device.caps.usagePage = kAdapterUsagePage;
-  interface.device.caps.usage = role == Role::kData ? kDataUsage : kCommandUsage;
+  interface.device.attributes = {sizeof(quorlink::HidAttributes), adapter::kVendorId,
+                                 adapter::kProductId, 0x0100};
+  interface.device.caps.usagePage = adapter::kUsagePage;
+  interface.device.caps.usage = role == Role::kData ? adapter::kDataUsage : adapter::kCommandUsage;
   interface.device.caps.outputReportByteLength = outputReportLength;
   interface.device.caps.featureReportByteLength =
       role == Role::kData ? static_cast<std::uint16_t>(adapter.Config().featureReportLength) : 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "image_format.h"
+#include "image/image_format.h"
 
 namespace varnel::cli {
 

@@ -1,4 +1,4 @@
-#include "console_run.h"
+#include "cli/console_run.h"
 
 #include <cctype>
 #include <chrono>
@@ -6,18 +6,18 @@
 #include <memory>
 #include <optional>
 
-#include "append_log.h"
-#include "front_end.h"
-#include "host_facts.h"
-#include "image_watch.h"
-#include "job_log_line.h"
-#include "job_runner.h"
-#include "loaded_image.h"
-#include "operator_input.h"
+#include "cli/image_watch.h"
+#include "cli/job_log_line.h"
+#include "cli/job_runner.h"
+#include "cli/loaded_image.h"
+#include "cli/operator_input.h"
+#include "cli/series.h"
+#include "job/front_end.h"
+#include "os/append_log.h"
+#include "os/host_facts.h"
+#include "os/process_hygiene.h"
+#include "os/terminal.h"
 #include "printable_text.h"
-#include "process_hygiene.h"
-#include "series.h"
-#include "terminal.h"
 #include "varnel_error.h"
 
 namespace varnel::cli {

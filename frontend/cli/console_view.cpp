@@ -1,8 +1,8 @@
-#include "console_view.h"
+#include "cli/console_view.h"
 
 #include <algorithm>
 
-#include "progress_line.h"
+#include "cli/progress_line.h"
 
 namespace varnel::cli {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "gauge_model.h"
-#include "job_view.h"
+#include "job/gauge_model.h"
+#include "job/job_view.h"
 
 namespace varnel::cli {
 

@@ -1,4 +1,4 @@
-#include "image_watch.h"
+#include "cli/image_watch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "sha256.h"
+#include "image/sha256.h"
 
 namespace varnel::cli {
 

@@ -1,10 +1,10 @@
-#include "job_log_line.h"
+#include "cli/job_log_line.h"
 
 #include <csignal>
 #include <cstdio>
 
-#include "host_facts.h"
-#include "json_line.h"
+#include "cli/json_line.h"
+#include "os/host_facts.h"
 
 namespace varnel::cli {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "job_runner.h"
-#include "loaded_image.h"
+#include "cli/job_runner.h"
+#include "cli/loaded_image.h"
 
 namespace varnel::cli {
 

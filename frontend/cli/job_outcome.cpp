@@ -1,9 +1,9 @@
-#include "job_outcome.h"
+#include "cli/job_outcome.h"
 
 #include <csignal>
 #include <cstdio>
 
-#include "command_packets.h"
+#include "job/command_packets.h"
 #include "printable_text.h"
 
 namespace varnel::cli {

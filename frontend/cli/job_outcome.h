@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "job_report.h"
+#include "job/job_report.h"
 
 namespace varnel::cli {
 

@@ -1,10 +1,10 @@
-#include "job_runner.h"
+#include "cli/job_runner.h"
 
 #include <exception>
 #include <new>
 
-#include "job.h"
-#include "process_hygiene.h"
+#include "job/job.h"
+#include "os/process_hygiene.h"
 
 namespace varnel::cli {
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "byte_stream.h"
-#include "console_view.h"
-#include "front_end.h"
-#include "job_outcome.h"
-#include "job_report.h"
+#include "cli/console_view.h"
+#include "cli/job_outcome.h"
+#include "image/byte_stream.h"
+#include "job/front_end.h"
+#include "job/job_report.h"
 
 // The pieces of one varnel-cli job, kept apart so that a run of many jobs can load its image once
 // and reuse each piece: load the image, run the job on it, print what it came to.

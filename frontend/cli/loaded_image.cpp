@@ -1,15 +1,15 @@
-#include "loaded_image.h"
+#include "cli/loaded_image.h"
 
 #include <cstdio>
 #include <span>
 
-#include "crc32.h"
-#include "image_file.h"
-#include "image_format_error.h"
-#include "intel_hex.h"
-#include "motorola_srecord.h"
+#include "image/crc32.h"
+#include "image/image_file.h"
+#include "image/image_format_error.h"
+#include "image/intel_hex.h"
+#include "image/motorola_srecord.h"
+#include "image/sha256.h"
 #include "printable_text.h"
-#include "sha256.h"
 #include "varnel_error.h"
 
 namespace varnel::cli {

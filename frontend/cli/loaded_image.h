@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "byte_stream.h"
-#include "image_format.h"
+#include "image/byte_stream.h"
+#include "image/image_format.h"
 
 namespace varnel::cli {
 

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "console_run.h"
-#include "job_outcome.h"
-#include "link_loader.h"
-#include "process_hygiene.h"
+#include "cli/command_line.h"
+#include "cli/console_run.h"
+#include "cli/job_outcome.h"
+#include "os/link_loader.h"
+#include "os/process_hygiene.h"
 
 using varnel::cli::CommandLine;
 

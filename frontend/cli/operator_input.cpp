@@ -1,4 +1,4 @@
-#include "operator_input.h"
+#include "cli/operator_input.h"
 
 #include "printable_text.h"
 

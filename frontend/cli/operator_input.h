@@ -3,28 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "series.h"
+#include "cli/series.h"
+#include "os/console_input.h"
 
 namespace varnel::cli {
-
-// Lines typed by the operator. The console's version also notices a stop signal (Ctrl-C) while
-// it waits.
-class InputLines {
- public:
-  enum class Result { kLine, kEnd, kStopSignal };
-  virtual ~InputLines() = default;
-  // One line without its line end.
-  virtual Result ReadLine(std::string& line) = 0;
-};
-
-// Standard input, waiting for a line or a pending stop signal, whichever comes first.
-class ConsoleInputLines : public InputLines {
- public:
-  Result ReadLine(std::string& line) override;
-
- private:
-  std::string pending_;  // read past the last line end
-};
 
 // The operator's answer between two chips, one line of input each: an empty line (Enter) asks
 // for the next chip, "q" stops, the end of input stops too, and so does a stop signal. Anything

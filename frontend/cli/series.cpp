@@ -1,6 +1,6 @@
-#include "series.h"
+#include "cli/series.h"
 
-#include "job_outcome.h"
+#include "cli/job_outcome.h"
 
 namespace varnel::cli {
 

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "../adapter_discovery.h"
-#include "../report_descriptor.h"
-#include "hidraw_nodes.h"
+#include "adapter/adapter_identity.h"
+#include "adapter/linux/hidraw_nodes.h"
+#include "report_descriptor.h"
 
 namespace quorlink {
 
@@ -25,7 +26,7 @@ constexpr std::uint32_t kHidpStatusInvalidPreparsedData = 0xC0110001;
 
 // Only the adapter's nodes are listed: foreign devices are never opened, not even to be told
 // apart, since sysfs names every node's vendor and product.
-using InterfaceNodes = std::vector<HidrawNode>;
+using InterfaceNodes = std::vector<adapter::HidrawNode>;
 using ParsedDescriptor = std::optional<ReportDescriptorSummary>;
 
 int Descriptor(HidHandle handle) {
@@ -47,8 +48,8 @@ HidNotifyHandle HidrawPlatform::RegisterHandleNotification(HidNotifyRecipient, H
 
 HidInterfaceSet HidrawPlatform::OpenInterfaceSet() {
   try {
-    return new InterfaceNodes(
-        ListHidrawNodesOf(classDirectory_, deviceDirectory_, AdapterVendorId, AdapterProductId));
+    return new InterfaceNodes(adapter::ListHidrawNodesOf(classDirectory_, deviceDirectory_,
+                                                         adapter::kVendorId, adapter::kProductId));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

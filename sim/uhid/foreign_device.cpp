@@ -1,4 +1,5 @@
 #include "foreign_device.h"
+#include "adapter/adapter_identity.h"
 
 #include <poll.h>
 
@@ -11,11 +12,10 @@
 namespace varnel::uhid {
 
 ForeignDevice::ForeignDevice(std::size_t reportLength)
-    : data_({"varnel foreign data", sim::kAdapterVendorId, kProductId, "varnel-foreign/input0"},
+    : data_({"varnel foreign data", adapter::kVendorId, kProductId, "varnel-foreign/input0"},
             DataCollectionDescriptor(reportLength - 1)),
-      command_(
-          {"varnel foreign command", sim::kAdapterVendorId, kProductId, "varnel-foreign/input1"},
-          CommandCollectionDescriptor(reportLength - 1)) {}
+      command_({"varnel foreign command", adapter::kVendorId, kProductId, "varnel-foreign/input1"},
+               CommandCollectionDescriptor(reportLength - 1)) {}
 
 void ForeignDevice::WaitUntilStarted() {
   using Clock = std::chrono::steady_clock;

@@ -1,4 +1,5 @@
 #include "report_descriptors.h"
+#include "adapter/adapter_identity.h"
 
 #include <stdexcept>
 
@@ -42,19 +43,17 @@ void AppendMain(std::vector<std::uint8_t>& descriptor, std::uint8_t mainItem, st
 }  // namespace
 
 std::vector<std::uint8_t> DataCollectionDescriptor(std::size_t outputDataBytes) {
-  constexpr std::uint8_t kDataUsage = 0x00;
-  auto descriptor = OpenCollection(kDataUsage);
-  AppendMain(descriptor, kOutput, outputDataBytes, kDataUsage);
+  auto descriptor = OpenCollection(adapter::kDataUsage);
+  AppendMain(descriptor, kOutput, outputDataBytes, adapter::kDataUsage);
   // Read-back always comes as one 64-byte packet, whatever the output report length.
-  AppendMain(descriptor, kFeature, kFeatureDataBytes, kDataUsage);
+  AppendMain(descriptor, kFeature, kFeatureDataBytes, adapter::kDataUsage);
   descriptor.push_back(kEndCollection);
   return descriptor;
 }
 
 std::vector<std::uint8_t> CommandCollectionDescriptor(std::size_t outputDataBytes) {
-  constexpr std::uint8_t kCommandUsage = 0x03;
-  auto descriptor = OpenCollection(kCommandUsage);
-  AppendMain(descriptor, kOutput, outputDataBytes, kCommandUsage);
+  auto descriptor = OpenCollection(adapter::kCommandUsage);
+  AppendMain(descriptor, kOutput, outputDataBytes, adapter::kCommandUsage);
   descriptor.push_back(kEndCollection);
   return descriptor;
 }

@@ -1,4 +1,5 @@
 #include "virtual_adapter.h"
+#include "adapter/adapter_identity.h"
 
 #include <unistd.h>
 
@@ -21,10 +22,9 @@ std::string PhysicalPath(int interface) {
 VirtualAdapter::VirtualAdapter(const AdapterOptions& options)
     : options_(options),
       order_(options.reportLength, options.reportLength),
-      data_({"varnel adapter data", sim::kAdapterVendorId, sim::kAdapterProductId, PhysicalPath(0)},
+      data_({"varnel adapter data", adapter::kVendorId, adapter::kProductId, PhysicalPath(0)},
             DataCollectionDescriptor(options.reportLength - 1)),
-      command_({"varnel adapter command", sim::kAdapterVendorId, sim::kAdapterProductId,
-                PhysicalPath(1)},
+      command_({"varnel adapter command", adapter::kVendorId, adapter::kProductId, PhysicalPath(1)},
                CommandCollectionDescriptor(options.reportLength - 1)) {
   if (options.shortRead != 0) {
     sim::AdapterFaults faults;

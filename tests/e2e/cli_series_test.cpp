@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "crc32.h"
-#include "sha256.h"
+#include "image/crc32.h"
+#include "image/sha256.h"
 #include "temp_folder.h"
 
 // varnel-cli's bench features on the stand-alone virtual adapter: a series of chips with scripted

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "front_end.h"
-#include "job.h"
-#include "job_report.h"
+#include "job/front_end.h"
+#include "job/job.h"
+#include "job/job_report.h"
 #include "recording_view.h"
 #include "shared_virtual_bus.h"
 #include "temp_folder.h"

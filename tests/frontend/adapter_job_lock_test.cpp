@@ -1,4 +1,4 @@
-#include "adapter_job_lock.h"
+#include "os/adapter_job_lock.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <csignal>
 #include <functional>
 
-#include "crc32.h"
-#include "job_outcome.h"
-#include "progress_line.h"
-#include "sha256.h"
+#include "cli/job_outcome.h"
+#include "cli/progress_line.h"
+#include "image/crc32.h"
+#include "image/sha256.h"
 #include "temp_folder.h"
 
 namespace {

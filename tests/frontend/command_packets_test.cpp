@@ -1,4 +1,4 @@
-#include "command_packets.h"
+#include "job/command_packets.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "fake_link_client.h"
-#include "link_binding.h"
+#include "job/link_binding.h"
 #include "packet_bytes.h"
 #include "recording_view.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "crc32.h"
-#include "sha256.h"
+#include "image/crc32.h"
+#include "image/sha256.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "image_format_error.h"
-#include "intel_hex.h"
-#include "motorola_srecord.h"
+#include "image/image_format_error.h"
+#include "image/intel_hex.h"
+#include "image/motorola_srecord.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "image_file.h"
+#include "image/image_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

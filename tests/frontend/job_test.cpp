@@ -1,11 +1,11 @@
-#include "job.h"
+#include "job/job.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "adapter_job_lock.h"
 #include "fake_link_client.h"
+#include "os/adapter_job_lock.h"
 #include "packet_bytes.h"
 #include "recording_view.h"
 #include "temp_folder.h"

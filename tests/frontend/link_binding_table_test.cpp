@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "front_end.h"
-#include "link_binding.h"
+#include "job/front_end.h"
+#include "job/link_binding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "link_binding.h"
+#include "job/link_binding.h"
 
 #include <gtest/gtest.h>
 

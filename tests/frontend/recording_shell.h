@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "gauge_model.h"
-#include "window_controller.h"
-#include "window_shell.h"
+#include "gui/window_controller.h"
+#include "gui/window_shell.h"
+#include "job/gauge_model.h"
 
 // A window shell that logs every request of the controller in order ("enable 0", "ask",
 // "error TEXT", "close", "label TEXT", "progress N", ...) and answers the dialog from a script.

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "gauge_model.h"
-#include "job_view.h"
+#include "job/gauge_model.h"
+#include "job/job_view.h"
 
 // A job view that keeps everything the job showed, with the window's gauge rules.
 class RecordingView : public varnel::JobView {

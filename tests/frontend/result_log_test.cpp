@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "append_log.h"
-#include "json_line.h"
+#include "cli/json_line.h"
+#include "os/append_log.h"
 #include "temp_folder.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(AppendLog, ConcurrentWritersNeverInterleaveInsideALine) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       std::string error;
-      auto log = varnel::cli::AppendLog::Open(file, error);
+      auto log = varnel::AppendLog::Open(file, error);
       if (!log) _exit(10);
       for (int i = 0; i < kLines; ++i) {
         // Lines far above the size the kernel writes in one piece to a pipe.
@@ -110,11 +110,11 @@ TEST(AppendLog, RefusesWhatIsNotAWritableRegularFile) {
   for (const std::string& file : {folder.File("no/such/folder/bench.log"), folder.File("")}) {
     SCOPED_TRACE(file);
     std::string error;
-    EXPECT_EQ(varnel::cli::AppendLog::Open(file, error), nullptr);
+    EXPECT_EQ(varnel::AppendLog::Open(file, error), nullptr);
     EXPECT_FALSE(error.empty());
   }
   std::string error;
-  EXPECT_EQ(varnel::cli::AppendLog::Open("/dev/null", error), nullptr);
+  EXPECT_EQ(varnel::AppendLog::Open("/dev/null", error), nullptr);
   EXPECT_EQ(error, "not a regular file");
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "image_watch.h"
-#include "operator_input.h"
-#include "series.h"
-#include "sha256.h"
+#include "cli/image_watch.h"
+#include "cli/operator_input.h"
+#include "cli/series.h"
+#include "image/sha256.h"
 #include "temp_folder.h"
 
 namespace {
@@ -153,7 +153,7 @@ TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
 }
 
 // Input lines from a script; after them the end of input, or a stop signal.
-class ScriptedLines : public varnel::cli::InputLines {
+class ScriptedLines : public varnel::InputLines {
  public:
   ScriptedLines(std::vector<std::string> lines, Result last)
       : lines_(std::move(lines)), last_(last) {}
@@ -170,7 +170,7 @@ class ScriptedLines : public varnel::cli::InputLines {
 };
 
 TEST(OperatorInput, EnterGoesOnQTheEndOrASignalStopsAnythingElseIsAskedAgain) {
-  using Result = varnel::cli::InputLines::Result;
+  using Result = varnel::InputLines::Result;
   struct Case {
     std::vector<std::string> lines;
     Result last;

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "error_text.h"
-#include "open_dialog_preset.h"
+#include "gui/error_text.h"
+#include "gui/open_dialog_preset.h"
+#include "gui/window_controller.h"
 #include "recording_shell.h"
-#include "window_controller.h"
 
 #ifdef _WIN32
 #include "fake_link_module.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/adapter_identity.h"
 #include "adapter_discovery.h"
 #include "link_test_fixture.h"
 
@@ -241,16 +242,16 @@ TEST_F(LinkTest, AnOpenedChannelRecordsWhatItWasOpenedWith) {
     EXPECT_EQ(channel->bWrite, 1);
     EXPECT_EQ(channel->bOverlapped, 0);
     EXPECT_EQ(channel->bExclusive, 0);
-    EXPECT_EQ(channel->hidAttrs.vendorId, AdapterVendorId);
-    EXPECT_EQ(channel->hidAttrs.productId, AdapterProductId);
-    EXPECT_EQ(channel->hidCaps.usagePage, AdapterUsagePage);
+    EXPECT_EQ(channel->hidAttrs.vendorId, adapter::kVendorId);
+    EXPECT_EQ(channel->hidAttrs.productId, adapter::kProductId);
+    EXPECT_EQ(channel->hidCaps.usagePage, adapter::kUsagePage);
     EXPECT_NE(channel->pPreparsed, nullptr);
     // No recipient, yet the registration was asked for and its answer kept.
     EXPECT_EQ(channel->bNotifyRegistered, 1);
     EXPECT_EQ(channel->hNotify, FakePlatform::NotificationFor(channel->hDevice));
   }
-  EXPECT_EQ(DataChannel.hidCaps.usage, DataChannelUsage);
-  EXPECT_EQ(CommandChannel.hidCaps.usage, CommandChannelUsage);
+  EXPECT_EQ(DataChannel.hidCaps.usage, adapter::kDataUsage);
+  EXPECT_EQ(CommandChannel.hidCaps.usage, adapter::kCommandUsage);
   const std::vector<std::uint8_t> zeros(65, 0);
   EXPECT_EQ(std::memcmp(DataChannel.pOutReport, zeros.data(), 65), 0);
   EXPECT_EQ(std::memcmp(CommandChannel.pOutReport, zeros.data(), 9), 0);

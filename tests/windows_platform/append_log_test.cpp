@@ -9,8 +9,8 @@
 
 #include <windows.h>
 
-#include "append_log.h"
-#include "json_line.h"
+#include "cli/json_line.h"
+#include "os/append_log.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct Writer {
 
 void WriteLines(const Writer& writer) {
   std::string error;
-  auto log = varnel::cli::AppendLog::Open(writer.file.string(), error);
+  auto log = varnel::AppendLog::Open(writer.file.string(), error);
   ASSERT_NE(log, nullptr) << error;
   for (int i = 0; i < kLines; ++i) {
     const std::string line =
@@ -77,7 +77,7 @@ TEST(AppendLogWindows, TwoWritersNeverInterleaveInsideALine) {
 
 TEST(AppendLogWindows, RefusesAFolder) {
   std::string error;
-  EXPECT_EQ(varnel::cli::AppendLog::Open(fs::temp_directory_path().string(), error), nullptr);
+  EXPECT_EQ(varnel::AppendLog::Open(fs::temp_directory_path().string(), error), nullptr);
   EXPECT_FALSE(error.empty());
 }
 

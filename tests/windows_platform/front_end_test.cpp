@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fake_link_module.h"
-#include "front_end.h"
-#include "job.h"
-#include "link_binding.h"
+#include "job/front_end.h"
+#include "job/job.h"
+#include "job/link_binding.h"
 #include "recording_view.h"
 #include "windows_paths.h"
 

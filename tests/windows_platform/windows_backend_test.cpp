@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/adapter_identity.h"
 #include "adapter_discovery.h"
 #include "hid_channel.h"
 #include "quorlink.h"
@@ -52,7 +53,8 @@ TEST_F(WindowsDiscoveryTest, DeviceIniWithoutAdapterWalksForeignDevicesAndKeepsN
     }
     EXPECT_FALSE(platform().identities.empty());
     for (const auto& identity : platform().identities) {
-      EXPECT_FALSE(identity.vendorId == AdapterVendorId && identity.productId == AdapterProductId)
+      EXPECT_FALSE(identity.vendorId == adapter::kVendorId &&
+                   identity.productId == adapter::kProductId)
           << "an adapter is attached; this test needs a system without one";
     }
 

@@ -10,10 +10,10 @@
 
 #include "error_display.h"
 #include "file_open_dialog.h"
-#include "front_end.h"
 #include "gauge_widget.h"
-#include "window_controller.h"
-#include "window_shell.h"
+#include "gui/window_controller.h"
+#include "gui/window_shell.h"
+#include "job/front_end.h"
 
 namespace varnel {
 

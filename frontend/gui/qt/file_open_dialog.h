@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "open_dialog_preset.h"
+#include "gui/open_dialog_preset.h"
 
 class QWidget;
 

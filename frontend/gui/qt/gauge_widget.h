@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "gauge_model.h"
+#include "job/gauge_model.h"
 
 namespace varnel {
 

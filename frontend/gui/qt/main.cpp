@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "Unit1.h"
-#include "error_text.h"
-#include "link_loader.h"
+#include "gui/error_text.h"
 #include "message_box_error_display.h"
-#include "process_hygiene.h"
+#include "os/link_loader.h"
+#include "os/process_hygiene.h"
 #include "window_scaling.h"
 
 // varnel takes no command line: Qt is handed the program name alone, so no option given to the

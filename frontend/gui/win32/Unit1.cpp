@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "error_text.h"
 #include "gauge_painter.h"
+#include "gui/error_text.h"
 #include "open_file_dialog.h"
 #include "program_title.h"
 #include "varnel_error.h"

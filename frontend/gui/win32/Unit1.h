@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "front_end.h"
-#include "gauge_model.h"
-#include "window_controller.h"
-#include "window_shell.h"
+#include "gui/window_controller.h"
+#include "gui/window_shell.h"
+#include "job/front_end.h"
+#include "job/gauge_model.h"
 
 namespace varnel {
 

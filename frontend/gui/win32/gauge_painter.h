@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "gauge_model.h"
+#include "job/gauge_model.h"
 
 namespace varnel {
 

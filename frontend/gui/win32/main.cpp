@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "Unit1.h"
-#include "error_text.h"
-#include "link_loader.h"
+#include "gui/error_text.h"
+#include "os/link_loader.h"
 #include "program_title.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "open_dialog_preset.h"
+#include "gui/open_dialog_preset.h"
 
 namespace varnel {
 

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "image_format_error.h"
-#include "intel_hex.h"
-#include "motorola_srecord.h"
+#include "image/image_format_error.h"
+#include "image/intel_hex.h"
+#include "image/motorola_srecord.h"
 
 namespace {
 

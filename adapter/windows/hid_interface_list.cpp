@@ -1,0 +1,137 @@
+#include "adapter/windows/hid_interface_list.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "adapter/adapter_identity.h"
+
+namespace adapter {
+namespace {
+
+constexpr DWORD kPresentDeviceInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
+static_assert(kPresentDeviceInterfaces == 0x12);
+
+// The record sizes the system checks in its size fields, as the 32-bit platform defines them; the
+// 64-bit ones follow from pointer width and alignment.
+constexpr bool kIs32Bit = sizeof(void*) == 4;
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == (kIs32Bit ? 28 : 32));
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == (kIs32Bit ? 5 : 8));
+
+// Climbing further than this means a broken device tree: the collection's own parent stands in.
+constexpr int kDeepestAncestor = 16;
+
+std::string DeviceId(DEVINST device) {
+  char id[MAX_DEVICE_ID_LEN + 1] = {};
+  if (CM_Get_Device_IDA(device, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) return {};
+  return id;
+}
+
+// A USB device node, not one of its interfaces ("USB\VID_1130&PID_0202\..." without "&MI_").
+bool IsWholeUsbDevice(const std::string& id) {
+  return id.starts_with("USB\\") && id.find("&MI_") == std::string::npos;
+}
+
+// A collection's parent is the HID device (one USB interface); with several interfaces their
+// parent is the composite USB device.
+std::string UsbDeviceOf(DEVINST collection) {
+  DEVINST parent = 0;
+  if (CM_Get_Parent(&parent, collection, 0) != CR_SUCCESS) return {};
+  const std::string parentId = DeviceId(parent);
+  DEVINST device = parent;
+  for (int depth = 0; depth < kDeepestAncestor; ++depth) {
+    const std::string id = DeviceId(device);
+    if (IsWholeUsbDevice(id)) return id;
+    DEVINST above = 0;
+    if (CM_Get_Parent(&above, device, 0) != CR_SUCCESS) break;
+    device = above;
+  }
+  return parentId;
+}
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+HidInterfaceList::HidInterfaceList(const GUID& interfaceClass) : interfaceClass_(interfaceClass) {
+  deviceInfo_ = SetupDiGetClassDevsA(&interfaceClass_, nullptr, nullptr, kPresentDeviceInterfaces);
+}
+
+HidInterfaceList::~HidInterfaceList() {
+  if (Listed()) SetupDiDestroyDeviceInfoList(deviceInfo_);
+}
+
+bool HidInterfaceList::Select(std::uint32_t index) {
+  haveSelected_ = false;
+  selectedDevice_ = 0;
+  selected_ = {};
+  selected_.cbSize = sizeof(selected_);
+  if (!Listed() ||
+      !SetupDiEnumDeviceInterfaces(deviceInfo_, nullptr, &interfaceClass_, index, &selected_)) {
+    return false;
+  }
+  selectedIndex_ = index;
+  haveSelected_ = true;
+  return true;
+}
+
+bool HidInterfaceList::SelectedPath(std::uint32_t index, std::string& path) {
+  if (!haveSelected_ || selectedIndex_ != index) return false;
+
+  // The first query only reports the size; it fails with an insufficient buffer while doing so.
+  DWORD required = 0;
+  SetupDiGetDeviceInterfaceDetailA(deviceInfo_, &selected_, nullptr, 0, &required, nullptr);
+  // The record's fixed part must fit before its size field can be written.
+  if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return false;
+
+  auto buffer = std::unique_ptr<std::byte[]>(new (std::nothrow) std::byte[required]);
+  if (!buffer) return false;
+  auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.get());
+  // The size field names the fixed part of the record for this build's pointer width
+  // (5 for 32-bit, 8 for 64-bit), not the size of the buffer.
+  detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+  SP_DEVINFO_DATA deviceData{};
+  deviceData.cbSize = sizeof(deviceData);
+  if (!SetupDiGetDeviceInterfaceDetailA(deviceInfo_, &selected_, detail, required, nullptr,
+                                        &deviceData)) {
+    return false;
+  }
+  selectedDevice_ = deviceData.DevInst;
+  const std::size_t pathRoom = required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
+  try {
+    path.assign(detail->DevicePath, strnlen(detail->DevicePath, pathRoom));
+  } catch (const std::bad_alloc&) {
+    return false;  // the path cannot be had, as when the detail buffer cannot be had
+  }
+  return true;
+}
+
+std::string HidInterfaceList::SelectedUsbDevice(std::uint32_t index) const {
+  if (!haveSelected_ || selectedIndex_ != index || selectedDevice_ == 0) return {};
+  return UsbDeviceOf(selectedDevice_);
+}
+
+bool IsAdapterInterfacePath(const std::string& path) {
+  char wanted[32];
+  std::snprintf(wanted, sizeof(wanted), "vid_%04x&pid_%04x", unsigned{kVendorId},
+                unsigned{kProductId});
+  std::string lowered(path);
+  for (char& c : lowered) c = LowerAscii(c);
+  return lowered.find(wanted) != std::string::npos;
+}
+
+std::vector<std::string> AdapterInterfacePaths() {
+  std::vector<std::string> paths;
+  HidInterfaceList list(kHidInterfaceClass);
+  std::string path;
+  for (std::uint32_t index = 0; list.Select(index); ++index) {
+    if (list.SelectedPath(index, path) && IsAdapterInterfacePath(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+}  // namespace adapter

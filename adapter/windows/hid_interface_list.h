@@ -1,0 +1,57 @@
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cfgmgr32.h>
+#include <setupapi.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace adapter {
+
+// The HID interface class, {4D1E55B2-F16F-11CF-88CB-001111000030}, written out for programs that
+// do without the HID class library.
+inline constexpr GUID kHidInterfaceClass = {
+    0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+
+// The present interfaces of one device interface class as SetupAPI lists them, walked member by
+// member in the system's order. A member must be selected before its path or device is asked.
+class HidInterfaceList {
+ public:
+  // Lists the interfaces present now; Listed() is false when the system gave no listing.
+  explicit HidInterfaceList(const GUID& interfaceClass);
+  HidInterfaceList(const HidInterfaceList&) = delete;
+  HidInterfaceList& operator=(const HidInterfaceList&) = delete;
+  ~HidInterfaceList();
+
+  bool Listed() const { return deviceInfo_ != INVALID_HANDLE_VALUE; }
+  // False past the last member.
+  bool Select(std::uint32_t index);
+  // The selected member's interface path; false when it cannot be had.
+  bool SelectedPath(std::uint32_t index, std::string& path);
+  // The device instance ID of the USB device the selected member belongs to (after its path was
+  // read); for a collection that hangs from no USB device, its parent's ID; empty when unknown.
+  std::string SelectedUsbDevice(std::uint32_t index) const;
+
+ private:
+  HDEVINFO deviceInfo_ = INVALID_HANDLE_VALUE;
+  GUID interfaceClass_{};
+  SP_DEVICE_INTERFACE_DATA selected_{};
+  std::uint32_t selectedIndex_ = 0;
+  bool haveSelected_ = false;
+  DEVINST selectedDevice_ = 0;  // from the path query; 0 before it
+};
+
+// True when an interface path names the adapter's vendor and product id (paths spell them
+// "vid_1130&pid_0202", in either case).
+bool IsAdapterInterfacePath(const std::string& path);
+
+// The interface paths of the adapter's collections, in the order a discovery walks them.
+std::vector<std::string> AdapterInterfacePaths();
+
+}  // namespace adapter

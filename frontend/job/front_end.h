@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "image/byte_stream.h"
+#include "job/job_report.h"
+#include "job/sent_image.h"
+#include "os/adapter_diagnosis.h"
+#include "os/link_loader.h"
+
+namespace varnel {
+
+// "libquorlink.so" on Linux, "Quorlink.dll" on Windows.
+std::string DefaultLinkLibraryName();
+
+// The loaded link library: the file name it is loaded by and the handle of the last load.
+struct LinkModuleState {
+  std::string libraryFile;
+  link_loader::ModuleHandle handle = nullptr;
+};
+
+// How a job reaches the system's adapter: the lock it holds for all five steps (a location as
+// AdapterJobLock takes it) and the look at an adapter that the link library did not get.
+struct SystemAdapterAccess {
+  std::string jobLockLocation;
+  std::function<AdapterDiagnosis()> diagnose;
+};
+
+// The front end's shared state, one instance, owned by the window (or the command-line front end).
+//
+// Precondition for every job operation: the streams exist, from CreateStreams until
+// DestroyStreams. The message pump runs inside a job, so a window that is asked to close while a
+// job runs must defer DestroyStreams until RunJob has returned. The stream accessors throw
+// std::logic_error rather than touch a destroyed stream.
+class FrontEnd {
+ public:
+  explicit FrontEnd(std::string linkLibraryFile = DefaultLinkLibraryName());
+
+  void CreateStreams();
+  void DestroyStreams();
+  bool StreamsExist() const { return packet_stream_ && sent_image_; }
+
+  ByteStream& PacketStream();
+  SentImageRecord& SentImage();
+
+  // Number of 32-bit words that the last program pass announced; the input of the verify pass.
+  int32_t JobWordCount = 0;
+  // Ends the send and read retry loops and the loops of the program and verify passes.
+  bool AbortFlag = false;
+  LinkModuleState LinkModule;
+  // Filled by the job as it runs; RunJob starts it afresh.
+  JobReport LastJob;
+  // Set when the link library is the system's, found by the ordinary search. Another one (the
+  // virtual adapter, a test fake) drives no adapter of the system: its jobs take no lock, and no
+  // adapter is looked for among the system's devices when it finds none.
+  std::optional<SystemAdapterAccess> SystemAdapter;
+
+  // Stops the running job as soon as it next looks: the loops end, the steps not yet begun are
+  // skipped and LastJob tells kInterrupted. Safe to call from the message pump (never from a
+  // signal handler: set a flag there and call this from the pump). signal: its number, or -1.
+  void RequestStop(int signal);
+  bool StopRequested() const { return LastJob.interruptedBySignal != 0; }
+
+ private:
+  std::unique_ptr<ByteStream> packet_stream_;
+  std::unique_ptr<SentImageRecord> sent_image_;
+};
+
+}  // namespace varnel

@@ -1,0 +1,98 @@
+#include "job/job.h"
+
+#include <optional>
+
+#include "image/image_file.h"
+#include "job/job_steps.h"
+#include "os/adapter_job_lock.h"
+#include "varnel_error.h"
+
+namespace varnel {
+
+namespace {
+
+// However the job ends: the sent-image record, which points into the image, is cleared before
+// the image can go, and the image is back at its start for the next job.
+class JobImageScope {
+ public:
+  JobImageScope(FrontEnd& frontEnd, ByteStream& image)
+      : frontEnd_(frontEnd), image_(image), start_(image.Position()) {}
+  JobImageScope(const JobImageScope&) = delete;
+  JobImageScope& operator=(const JobImageScope&) = delete;
+  ~JobImageScope() {
+    if (frontEnd_.StreamsExist()) frontEnd_.SentImage().Clear();
+    image_.SetPosition(start_);
+  }
+
+ private:
+  FrontEnd& frontEnd_;
+  ByteStream& image_;
+  int64_t start_;
+};
+
+// True when this job may go to the adapter; a busy adapter is the job's outcome, a lock that
+// cannot be had at all is an error. Either way nothing is sent.
+bool TakesTheAdapter(const AdapterJobLock& lock, JobReport& report) {
+  switch (lock.state()) {
+    case AdapterJobLock::State::kHeld:
+      return true;
+    case AdapterJobLock::State::kBusy:
+      report.RefuseAsBusy("another job holds " + lock.location());
+      return false;
+    case AdapterJobLock::State::kUnavailable:
+      break;
+  }
+  throw VarnelError("cannot take the adapter lock " + lock.location() + ": " + lock.ErrorText() +
+                    "; nothing was sent");
+}
+
+// The link library says nothing when it finds no adapter: the user is told when one is there but
+// cannot be opened or is held by another program, instead of a plain "no adapter".
+void ExplainMissingAdapter(const SystemAdapterAccess& access, JobReport& report) {
+  const bool adapterLooked = report.linkLibraryError.empty() && report.interruptedBySignal == 0;
+  if (report.Step(JobStep::kProgramImage).opened || !adapterLooked) return;
+  const AdapterDiagnosis diagnosis = access.diagnose();
+  switch (diagnosis.finding) {
+    case AdapterDiagnosis::Finding::kNotAccessible:
+      report.MarkAdapterNotAccessible(diagnosis.node);
+      break;
+    case AdapterDiagnosis::Finding::kBusy:
+      report.RefuseAsBusy(diagnosis.node + " is held by another program");
+      break;
+    case AdapterDiagnosis::Finding::kNoAdapter:
+    case AdapterDiagnosis::Finding::kAvailable:
+      break;
+  }
+}
+
+}  // namespace
+
+void RunJob(FrontEnd& frontEnd, JobView& view, const std::string& fileName) {
+  frontEnd.LastJob = JobReport{};
+  ByteStream image = LoadImageFile(fileName);
+  RunJobOnImage(frontEnd, view, image);
+}
+
+void RunJobOnImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
+  frontEnd.LastJob = JobReport{};
+  // Held until every step is done, so that no other job gets in between two steps.
+  std::optional<AdapterJobLock> adapterLock;
+  if (frontEnd.SystemAdapter) {
+    adapterLock.emplace(frontEnd.SystemAdapter->jobLockLocation);
+    if (!TakesTheAdapter(*adapterLock, frontEnd.LastJob)) return;
+  }
+  // Only this job's image is ever verified: an earlier job's word count and image are forgotten
+  // before the steps run, so a program step that cannot reach the adapter leaves nothing to verify.
+  frontEnd.JobWordCount = 0;
+  frontEnd.SentImage().Clear();
+  JobImageScope imageScope(frontEnd, image);
+  view.JobStarted();
+  SendLeadIn(frontEnd, view, 0);
+  PrepareTarget(frontEnd, view);
+  ProgramImage(frontEnd, view, image);
+  VerifyImage(frontEnd, view, frontEnd.JobWordCount);
+  FinishJob(frontEnd, view);
+  if (frontEnd.SystemAdapter) ExplainMissingAdapter(*frontEnd.SystemAdapter, frontEnd.LastJob);
+}
+
+}  // namespace varnel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "image/byte_stream.h"
+#include "job/front_end.h"
+#include "job/job_view.h"
+
+// The five steps of a job, each through its own opening of the link library. None of them
+// returns a result: they report through the view and LastJob.
+namespace varnel {
+
+// Sets the gauge's maximum, then its progress; with showHex the label shows the progress in
+// upper-case hexadecimal, at least 6 digits. Then runs the message pump.
+void ShowProgress(JobView& view, int32_t maximum, int32_t progress, bool showHex);
+
+void SendLeadIn(FrontEnd& frontEnd, JobView& view, uint32_t value);
+void PrepareTarget(FrontEnd& frontEnd, JobView& view);
+// The image stream is positioned at the image's start; its word count fits 32 bits signed.
+void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image);
+void VerifyImage(FrontEnd& frontEnd, JobView& view, int32_t wordCount);
+void FinishJob(FrontEnd& frontEnd, JobView& view);
+
+}  // namespace varnel

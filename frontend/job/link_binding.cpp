@@ -1,0 +1,92 @@
+#include "job/link_binding.h"
+
+#if defined(_WIN32)
+#define VARNEL_CDECL __cdecl
+#else
+#define VARNEL_CDECL
+#endif
+
+namespace varnel {
+
+namespace {
+
+using DeviceIniFunction = int(VARNEL_CDECL*)();
+using WriteBufferFunction = int(VARNEL_CDECL*)(unsigned char* pData, int nWriteLength, int bReset);
+using ReadBufferFunction = unsigned char*(VARNEL_CDECL*)(unsigned char* pData, int nReadLength,
+                                                         int bReset);
+
+template <typename Function>
+Function LookUp(const FrontEnd& frontEnd, const char* name) {
+  return reinterpret_cast<Function>(link_loader::FindEntryPoint(frontEnd.LinkModule.handle, name));
+}
+
+struct WriteCall {
+  const FrontEnd& frontEnd;
+  uint8_t* pData;
+  int32_t length;
+  bool succeeded = false;
+
+  static void Run(void* context) {
+    auto& call = *static_cast<WriteCall*>(context);
+    const auto writeBuffer = LookUp<WriteBufferFunction>(call.frontEnd, "WriteBuffer");
+    if (writeBuffer == nullptr) return;
+    call.succeeded = writeBuffer(call.pData, call.length, 0) != 0;
+  }
+};
+
+struct ReadCall {
+  const FrontEnd& frontEnd;
+  uint8_t* pData;
+  int32_t length;
+  bool succeeded = false;
+
+  static void Run(void* context) {
+    auto& call = *static_cast<ReadCall*>(context);
+    const auto readBuffer = LookUp<ReadBufferFunction>(call.frontEnd, "ReadBuffer");
+    if (readBuffer == nullptr) return;
+    call.succeeded = readBuffer(call.pData, call.length, 0) != nullptr;
+  }
+};
+
+}  // namespace
+
+bool LoadLinkLibrary(FrontEnd& frontEnd) {
+  frontEnd.LinkModule.handle = link_loader::LoadLibraryFile(frontEnd.LinkModule.libraryFile);
+  if (frontEnd.LinkModule.handle == nullptr) {
+    frontEnd.LastJob.linkLibraryError = link_loader::LastLoadError();
+    return false;
+  }
+  frontEnd.LastJob.linkLibraryError.clear();
+  return true;
+}
+
+bool OpenLink(FrontEnd& frontEnd) {
+  if (!LoadLinkLibrary(frontEnd)) return false;
+  const auto deviceIni = LookUp<DeviceIniFunction>(frontEnd, "DeviceIni");
+  if (deviceIni == nullptr) {
+    frontEnd.LastJob.linkLibraryError = "it has no entry point DeviceIni";
+    ReleaseLink(frontEnd);
+    return false;
+  }
+  if (deviceIni() == 0) return false;
+  ++frontEnd.LastJob.linkOpenings;
+  return true;
+}
+
+bool LinkWrite(FrontEnd& frontEnd, uint8_t* pData, int32_t length) {
+  WriteCall call{frontEnd, pData, length};
+  return link_loader::CallSwallowingErrors(&WriteCall::Run, &call) && call.succeeded;
+}
+
+bool LinkRead(FrontEnd& frontEnd, uint8_t* pData, int32_t length) {
+  ReadCall call{frontEnd, pData, length};
+  const bool succeeded = link_loader::CallSwallowingErrors(&ReadCall::Run, &call) && call.succeeded;
+  if (!succeeded) frontEnd.AbortFlag = true;
+  return succeeded;
+}
+
+void ReleaseLink(FrontEnd& frontEnd) {
+  link_loader::ReleaseLibraryLoad(frontEnd.LinkModule.handle);
+}
+
+}  // namespace varnel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "job/front_end.h"
+
+// The run-time binding to the link library: loaded by file name for every job step, entry points
+// looked up by name on every call, released at the step's end.
+namespace varnel {
+
+// Adds one load of the link library and stores the handle (or the empty handle) in LinkModule.
+bool LoadLinkLibrary(FrontEnd& frontEnd);
+// Loads the library and calls DeviceIni; true when the adapter is ready. When DeviceIni reports
+// failure the load stays in place. An error that DeviceIni raises is not intercepted.
+bool OpenLink(FrontEnd& frontEnd);
+// WriteBuffer(pData, length, 0); true when it returned nonzero. Errors raised inside are
+// swallowed as a failure. Never touches AbortFlag.
+bool LinkWrite(FrontEnd& frontEnd, uint8_t* pData, int32_t length);
+// ReadBuffer(pData, length, 0); true when it returned non-null. Errors raised inside are
+// swallowed as a failure. A failure sets AbortFlag.
+bool LinkRead(FrontEnd& frontEnd, uint8_t* pData, int32_t length);
+// Gives back one load of the module in LinkModule.
+void ReleaseLink(FrontEnd& frontEnd);
+
+}  // namespace varnel

@@ -1,0 +1,52 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "os/image_source.h"
+
+namespace varnel {
+
+ImageSource::~ImageSource() {
+  if (descriptor_ != -1) _close(descriptor_);
+}
+
+// A folder cannot be opened here at all, and a device ("CON", "NUL", a named pipe) opens with a
+// type other than a disk file: both are refused before any read.
+ImageSource::OpenResult ImageSource::Open(const std::string& fileName) {
+  struct _stat64 before = {};
+  if (_stat64(fileName.c_str(), &before) == 0 && (before.st_mode & _S_IFDIR) != 0) {
+    return OpenResult::kNotARegularFile;
+  }
+  descriptor_ = _open(fileName.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (descriptor_ == -1) return OpenResult::kCannotOpen;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
+  if (GetFileType(handle) != FILE_TYPE_DISK) return OpenResult::kNotARegularFile;
+  return OpenResult::kOpened;
+}
+
+int64_t ImageSource::Size() const {
+  struct _stat64 status = {};
+  if (_fstat64(descriptor_, &status) != 0) return -1;
+  return static_cast<int64_t>(status.st_size);
+}
+
+int64_t ImageSource::Read(uint8_t* out, int64_t count) {
+  const auto asked = static_cast<unsigned>(std::min<int64_t>(count, int64_t{1} << 30));
+  return static_cast<int64_t>(_read(descriptor_, out, asked));
+}
+
+int64_t LargestImageToHold() {
+  MEMORYSTATUSEX memory = {};
+  memory.dwLength = sizeof memory;
+  const int64_t addressSpace =
+      static_cast<int64_t>(std::min<uint64_t>(std::numeric_limits<size_t>::max() / 2, INT64_MAX));
+  if (!GlobalMemoryStatusEx(&memory)) return addressSpace;
+  return std::min<int64_t>(static_cast<int64_t>(memory.ullTotalPhys / 2), addressSpace);
+}
+
+}  // namespace varnel
