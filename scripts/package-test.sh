@@ -4,7 +4,9 @@
 #     contents, lintian, unpacked programs with planted libraries around them, and the kernel
 #     system test run with the unpacked programs and library;
 #   - the zip and the installer from build-win64/ and build-win32/: contents, and the x86_64
-#     installer under wine64.
+#     installer under wine64;
+#   - the MIT licence (LICENSE) in each: the .deb's machine-readable copyright file, the zips'
+#     LICENSE.txt and the installers' licence page.
 # Packages land in build/packages/. Exits non-zero when any of that fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -83,6 +85,38 @@ deb_system_test() {
     --file build/bin/varnel-hidraw-bench
 }
 
+# The permission notice of LICENSE, the text that every package must carry word for word.
+licence_notice() { sed -n '/^Permission is hereby granted/,$p' LICENSE; }
+
+deb_copyright() {
+  local copyright notice
+  copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/varnel/copyright) || return 1
+  head -n 1 <<<"$copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    { echo "the copyright file is not in the machine-readable format"; return 1; }
+  grep -qx 'Copyright: 2026 The varnel developers' <<<"$copyright" &&
+    grep -qx 'License: Expat' <<<"$copyright" ||
+    { echo "the copyright file names no Expat (MIT) licence of the varnel developers"; return 1; }
+  # The licence paragraph's text: one space in front of each line, "." for an empty one.
+  notice=$(sed -n '/^License: Expat$/,$p' <<<"$copyright" | tail -n +2 | sed -n '/^ /p' |
+    sed 's/^ \.$//; s/^ //' | sed -n '/^Permission is hereby granted/,$p')
+  [[ $notice == "$(licence_notice)" ]] ||
+    { echo "the copyright file's licence text differs from LICENSE"; return 1; }
+  echo "copyright: machine-readable, Expat (MIT), the text of LICENSE"
+}
+
+windows_licence_of() {  # windows_licence_of BUILD_DIR: the zip's LICENSE.txt, the licence page
+  local zip_file=${windows_packages[$1]%%$'\n'*} folder log
+  folder=$(basename "$zip_file" .zip)
+  [[ $(unzip -p "$zip_file" "$folder/LICENSE.txt" | tr -d '\r') == "$(cat LICENSE)" ]] ||
+    { echo "$folder/LICENSE.txt is not LICENSE"; return 1; }
+  log=$out/$folder-work/makensis.log
+  grep -q '^LicenseData: .*LICENSE\.txt"$' "$log" &&
+    [[ $(grep -m 1 '^Page: ' "$log") == "Page: license" ]] ||
+    { echo "the installer does not open with a licence page showing LICENSE.txt"; return 1; }
+  echo "$folder: LICENSE.txt in the zip, licence page first in the installer"
+}
+
 declare -A windows_packages
 windows_packages_of() {  # windows_packages_of BUILD_DIR
   local made expected actual
@@ -114,11 +148,17 @@ step ".deb build" build_deb
 if [[ -n $deb ]]; then
   step ".deb contents (dpkg-deb -c) and fields" deb_contents
   step ".deb lintian" deb_lintian
+  step ".deb copyright: the MIT licence, machine-readable" deb_copyright
   step ".deb unpacked: run paths, planted libraries" deb_unpacked_programs
   step ".deb unpacked: kernel system test with the package's programs" deb_system_test
 fi
 step "Windows x86_64 zip and installer" windows_packages_of build-win64
 step "Windows i686 zip and installer" windows_packages_of build-win32
+for build in build-win64 build-win32; do
+  [[ -n ${windows_packages[$build]:-} ]] &&
+    step "Windows $build: LICENSE.txt in the zip, licence page in the installer" \
+      windows_licence_of "$build"
+done
 [[ -n ${windows_packages[build-win64]:-} ]] &&
   step "Windows x86_64 installer under wine64" installer_under_wine
 [[ -n ${windows_packages[build-win32]:-} ]] &&

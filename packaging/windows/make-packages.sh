@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows packages of one cross build: a zip (one folder holding the programs,
-# Quorlink.dll and README.txt) and an NSIS installer. Prints the paths of both.
+# Quorlink.dll, README.txt and LICENSE.txt) and an NSIS installer. Prints the paths of both.
 #
 # usage: make-packages.sh BUILD_DIR OUT_DIR
 set -euo pipefail
@@ -27,7 +27,8 @@ rm -f "$zip_file"
 (cd "$work" && zip -q -X -r "$zip_file" "$name")
 
 setup=$out/$name-setup.exe
-makensis -V2 -NOCD -DARCH="$arch" -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" \
+# The log at full detail names every page and file the installer was built with.
+makensis -V4 -NOCD -DARCH="$arch" -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" \
   "$here/varnel.nsi" >"$work/makensis.log"
 echo "$zip_file"
 echo "$setup"

@@ -1,5 +1,6 @@
-; The Windows installer: installs the files of one architecture's staged install into Program
-; Files, a Start-menu entry for the window program, and an uninstaller registered with Windows.
+; The Windows installer: shows the licence, installs the files of one architecture's staged
+; install into Program Files, a Start-menu entry for the window program, and an uninstaller
+; registered with Windows.
 ; Silent with /S (the folder with /D=...), uninstall silently with uninstall.exe /S.
 ;
 ; makensis -DARCH=x86_64|i686 -DVERSION=x.y.z -DSTAGE=<staged install> -DOUTFILE=<setup.exe>
@@ -23,6 +24,10 @@ SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show
 
+LicenseData "${STAGE}\LICENSE.txt"
+LicenseForceSelection checkbox
+
+Page license
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -34,6 +39,7 @@ Section "Install"
   File "${STAGE}\varnel-cli.exe"
   File "${STAGE}\Quorlink.dll"
   File "${STAGE}\README.txt"
+  File "${STAGE}\LICENSE.txt"
 !if /FileExists "${STAGE}\varnel.exe"
   File "${STAGE}\varnel.exe"
   CreateShortcut "$SMPROGRAMS\Varnel.lnk" "$INSTDIR\varnel.exe"
@@ -57,6 +63,7 @@ Section "Uninstall"
   Delete "$INSTDIR\varnel-cli.exe"
   Delete "$INSTDIR\Quorlink.dll"
   Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   ; Only an empty folder goes: whatever the user put there stays.
   RMDir "$INSTDIR"
