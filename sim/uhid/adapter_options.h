@@ -4,8 +4,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnel::uhid {
+
+// Devices presented before the adapter, that the link library must pass by.
+enum class ForeignKind {
+  kOtherProduct,  // the adapter's vendor, another product id, both collections
+  kOtherVendor,   // another vendor, the adapter's product id, both collections
+  kHalfAdapter,   // the adapter's identity, but only the command collection
+};
+
+struct FlippedCell {
+  std::size_t offset = 0;
+  std::uint8_t mask = 0x01;
+};
 
 struct AdapterOptions {
   // Output report length on the host, report id included: 65 or 33.
@@ -16,8 +29,10 @@ struct AdapterOptions {
   std::uint64_t unplugDuringRead = 0;
   // Answer this feature read (1 = the first) with 33 bytes instead of 65 (0: never).
   std::uint64_t shortRead = 0;
-  // Present a device of the adapter's vendor with another product id, before the adapter.
-  bool foreignDevice = false;
+  // Devices created before the adapter, in this order.
+  std::vector<ForeignKind> foreignDevices;
+  // Cells of the target memory that store every value XOR the mask.
+  std::vector<FlippedCell> flippedCells;
   // Present the adapter itself (off: only the foreign device, if any).
   bool adapterPresent = true;
   // Serve with a real-time priority, so the uhid queues never fill while the host runs ahead.
@@ -29,7 +44,9 @@ struct AdapterOptions {
 inline constexpr char kAdapterUsage[] =
     "usage: varnel-uhid-adapter [--report-length 65|33] [--unplug-after-writes N]\n"
     "                           [--unplug-during-read N] [--short-read N] [--foreign]\n"
-    "                           [--no-adapter] [--realtime] [--dump FILE]\n";
+    "                           [--other-vendor] [--half-adapter] [--flip OFFSET[:MASK]]...\n"
+    "                           [--no-adapter] [--realtime] [--dump FILE]\n"
+    "SIGUSR1 writes the dump file at once (to FILE.tmp, then renamed).\n";
 
 // Nothing (and `error` set) when the command line is not understood.
 std::optional<AdapterOptions> ParseAdapterOptions(int argc, char** argv, std::string& error);

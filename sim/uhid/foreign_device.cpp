@@ -3,45 +3,79 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
-#include "adapter_emulator.h"
 #include "report_descriptors.h"
 
 namespace varnel::uhid {
 
-ForeignDevice::ForeignDevice(std::size_t reportLength)
-    : data_({"varnel foreign data", adapter::kVendorId, kProductId, "varnel-foreign/input0"},
-            DataCollectionDescriptor(reportLength - 1)),
-      command_({"varnel foreign command", adapter::kVendorId, kProductId, "varnel-foreign/input1"},
-               CommandCollectionDescriptor(reportLength - 1)) {}
+ForeignDevice::ForeignDevice(ForeignKind kind, std::size_t reportLength) {
+  std::uint16_t vendorId = adapter::kVendorId;
+  std::uint16_t productId = adapter::kProductId;
+  std::string physical;
+  bool withData = true;
+  switch (kind) {
+    case ForeignKind::kOtherProduct:
+      name_ = "foreign device";
+      productId = kOtherProductId;
+      physical = "varnel-foreign";
+      break;
+    case ForeignKind::kOtherVendor:
+      name_ = "other-vendor device";
+      vendorId = kOtherVendorId;
+      physical = "varnel-other-vendor";
+      break;
+    case ForeignKind::kHalfAdapter:
+      name_ = "half adapter";
+      physical = "varnel-half-adapter";
+      withData = false;
+      break;
+  }
+  const auto add = [&](const char* role, int input, std::vector<std::uint8_t> descriptor) {
+    const DeviceIdentity identity{"varnel " + name_ + " " + role, vendorId, productId,
+                                  physical + "/input" + std::to_string(input)};
+    collections_.push_back({std::make_unique<UhidDevice>(identity, descriptor), false});
+  };
+  if (withData) add("data", 0, DataCollectionDescriptor(reportLength - 1));
+  add("command", 1, CommandCollectionDescriptor(reportLength - 1));
+}
 
 void ForeignDevice::WaitUntilStarted() {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!data_started_ || !command_started_) {
-    if (Clock::now() > deadline) throw std::runtime_error("foreign device never started");
-    pollfd fds[] = {{data_.Descriptor(), POLLIN, 0}, {command_.Descriptor(), POLLIN, 0}};
-    ::poll(fds, 2, 100);
+  const auto allStarted = [this] {
+    return std::all_of(collections_.begin(), collections_.end(),
+                       [](const Collection& collection) { return collection.started; });
+  };
+  while (!allStarted()) {
+    if (Clock::now() > deadline) throw std::runtime_error(name_ + " never started");
+    std::vector<pollfd> fds;
+    for (int fd : Descriptors()) fds.push_back({fd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), 100);
     ServePending();
   }
 }
 
 std::vector<int> ForeignDevice::Descriptors() const {
-  return {data_.Descriptor(), command_.Descriptor()};
+  std::vector<int> descriptors;
+  for (const Collection& collection : collections_) {
+    descriptors.push_back(collection.device->Descriptor());
+  }
+  return descriptors;
 }
 
 void ForeignDevice::ServePending() {
-  Serve(data_, data_started_);
-  Serve(command_, command_started_);
+  for (Collection& collection : collections_) Serve(collection);
 }
 
-void ForeignDevice::Serve(UhidDevice& device, bool& started) {
+void ForeignDevice::Serve(Collection& collection) {
+  UhidDevice& device = *collection.device;
   while (const auto event = device.NextEvent()) {
     switch (event->type) {
       case UHID_START:
-        started = true;
+        collection.started = true;
         break;
       case UHID_OUTPUT:
         ++traffic_;

@@ -1,7 +1,8 @@
 // varnel-uhid-adapter: the programming adapter as virtual HID devices on a real kernel, for the
-// system test of the link library's hidraw backend. Serves until SIGTERM/SIGINT or until an
-// unplug fault has fired, then writes the target memory to the dump file and a summary to
-// standard error. Exit status 0 when the host spoke the protocol cleanly and never touched the
+// system tests of the link library (the hidraw backend, and the Windows backend under wine).
+// Serves until SIGTERM/SIGINT or until an unplug fault has fired, then writes the target memory
+// to the dump file and a summary to standard error; SIGUSR1 writes the dump file at once and
+// serves on. Exit status 0 when the host spoke the protocol cleanly and never touched the
 // foreign device, 1 when it did not, 2 on a usage or system error.
 #include <poll.h>
 #include <sched.h>
@@ -26,13 +27,16 @@ namespace {
 
 using varnel::uhid::AdapterOptions;
 using varnel::uhid::ForeignDevice;
+using varnel::uhid::ForeignKind;
 using varnel::uhid::VirtualAdapter;
 
-int BlockStopSignals() {
+// The stop signals, and SIGUSR1 (write the dump now), read from a signalfd.
+int BlockSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGUSR1);
   if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
     throw std::system_error(errno, std::generic_category(), "sigprocmask");
   }
@@ -49,13 +53,37 @@ void RaisePriority() {
   }
 }
 
-void Serve(int stopFd, ForeignDevice* foreign, VirtualAdapter* adapter) {
-  std::vector<pollfd> fds{{stopFd, POLLIN, 0}};
+void Dump(const std::string& path, const VirtualAdapter& adapter) {
+  // Written aside and renamed, so that a reader waiting for the file never sees half of it.
+  const std::string written = path + ".tmp";
+  const auto bytes = adapter.Emulator().Memory().Bytes();
+  {
+    std::ofstream out(written, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write the memory dump to " + written);
+  }
+  if (std::rename(written.c_str(), path.c_str()) != 0) {
+    throw std::system_error(errno, std::generic_category(), "rename " + written);
+  }
+}
+
+// True for a stop signal, false for a dump request.
+bool TakeSignal(int signalFd) {
+  signalfd_siginfo signal{};
+  if (::read(signalFd, &signal, sizeof signal) != static_cast<ssize_t>(sizeof signal)) {
+    throw std::system_error(errno, std::generic_category(), "signalfd read");
+  }
+  return signal.ssi_signo != SIGUSR1;
+}
+
+void Serve(int signalFd, const std::vector<std::unique_ptr<ForeignDevice>>& foreign,
+           VirtualAdapter* adapter, const std::string& dumpPath) {
+  std::vector<pollfd> fds{{signalFd, POLLIN, 0}};
   const auto addAll = [&fds](const std::vector<int>& descriptors) {
     for (int fd : descriptors) fds.push_back({fd, POLLIN, 0});
   };
-  const std::size_t foreignFirst = fds.size();
-  if (foreign) addAll(foreign->Descriptors());
+  for (const auto& device : foreign) addAll(device->Descriptors());
   const std::size_t adapterFirst = fds.size();
   if (adapter) addAll(adapter->Descriptors());
 
@@ -64,9 +92,15 @@ void Serve(int stopFd, ForeignDevice* foreign, VirtualAdapter* adapter) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "poll");
     }
-    if (fds[0].revents != 0) return;
-    if (foreign && (fds[foreignFirst].revents | fds[foreignFirst + 1].revents) != 0) {
-      foreign->ServePending();
+    if (fds[0].revents != 0) {
+      if (TakeSignal(signalFd)) return;
+      if (adapter && !dumpPath.empty()) Dump(dumpPath, *adapter);
+    }
+    for (std::size_t i = 1; i < adapterFirst; ++i) {
+      if (fds[i].revents != 0) {
+        for (const auto& device : foreign) device->ServePending();
+        break;
+      }
     }
     if (adapter) {
       // Descriptors() lists the command collection first, then the data collection.
@@ -77,16 +111,9 @@ void Serve(int stopFd, ForeignDevice* foreign, VirtualAdapter* adapter) {
   }
 }
 
-void Dump(const std::string& path, const VirtualAdapter& adapter) {
-  const auto bytes = adapter.Emulator().Memory().Bytes();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write the memory dump to " + path);
-}
-
 // The summary on standard error; true when nothing went wrong on the wire.
-bool Report(const ForeignDevice* foreign, const VirtualAdapter* adapter) {
+bool Report(const std::vector<std::unique_ptr<ForeignDevice>>& foreign,
+            const VirtualAdapter* adapter) {
   bool clean = true;
   if (adapter) {
     const auto& emulator = adapter->Emulator();
@@ -106,10 +133,10 @@ bool Report(const ForeignDevice* foreign, const VirtualAdapter* adapter) {
     }
     clean = emulator.Log().Empty();
   }
-  if (foreign) {
-    std::fprintf(stderr, "foreign device: %llu reports\n",
-                 static_cast<unsigned long long>(foreign->Traffic()));
-    clean = clean && foreign->Traffic() == 0;
+  for (const auto& device : foreign) {
+    std::fprintf(stderr, "%s: %llu reports\n", device->Name().c_str(),
+                 static_cast<unsigned long long>(device->Traffic()));
+    clean = clean && device->Traffic() == 0;
   }
   return clean;
 }
@@ -124,20 +151,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const int stopFd = BlockStopSignals();
+    const int signalFd = BlockSignals();
     if (options->realtime) RaisePriority();
-    std::unique_ptr<ForeignDevice> foreign;
-    if (options->foreignDevice) {
-      foreign = std::make_unique<ForeignDevice>(options->reportLength);
-      foreign->WaitUntilStarted();
+    std::vector<std::unique_ptr<ForeignDevice>> foreign;
+    for (const ForeignKind kind : options->foreignDevices) {
+      foreign.push_back(std::make_unique<ForeignDevice>(kind, options->reportLength));
+      foreign.back()->WaitUntilStarted();
     }
     std::unique_ptr<VirtualAdapter> adapter;
     if (options->adapterPresent) adapter = std::make_unique<VirtualAdapter>(*options);
 
-    Serve(stopFd, foreign.get(), adapter.get());
+    Serve(signalFd, foreign, adapter.get(), options->dumpPath);
 
     if (adapter && !options->dumpPath.empty()) Dump(options->dumpPath, *adapter);
-    return Report(foreign.get(), adapter.get()) ? 0 : 1;
+    return Report(foreign, adapter.get()) ? 0 : 1;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel-uhid-adapter: %s\n", failure.what());
     return 2;

@@ -26,12 +26,13 @@ VirtualAdapter::VirtualAdapter(const AdapterOptions& options)
             DataCollectionDescriptor(options.reportLength - 1)),
       command_({"varnel adapter command", adapter::kVendorId, adapter::kProductId, PhysicalPath(1)},
                CommandCollectionDescriptor(options.reportLength - 1)) {
-  if (options.shortRead != 0) {
-    sim::AdapterFaults faults;
-    faults.shortRead = options.shortRead;
-    faults.shortReadLength = 33;
-    emulator_.SetFaults(faults);
+  sim::AdapterFaults faults;
+  faults.shortRead = options.shortRead;
+  faults.shortReadLength = 33;
+  for (const FlippedCell& cell : options.flippedCells) {
+    faults.flippedCells.push_back({cell.offset, cell.mask});
   }
+  emulator_.SetFaults(faults);
 }
 
 std::vector<int> VirtualAdapter::Descriptors() const {
