@@ -16,6 +16,7 @@
 #include "os/append_log.h"
 #include "os/host_facts.h"
 #include "os/process_hygiene.h"
+#include "os/system_text.h"
 #include "os/terminal.h"
 #include "printable_text.h"
 #include "varnel_error.h"
@@ -108,7 +109,7 @@ class ConsoleSeries : public SeriesSteps {
   }
   std::optional<std::string> ImageChange() override { return watch_.Change(); }
   void Say(const std::string& line) override {
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", ShowableText(stdout, line).c_str());
     std::fflush(stdout);
   }
   int PendingStopSignal() override { return process::PendingStopSignal(); }

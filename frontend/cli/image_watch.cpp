@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/sha256.h"
+#include "os/system_text.h"
 
 namespace varnel::cli {
 
@@ -38,11 +39,13 @@ std::optional<std::string> HashFile(const std::string& fileName, int64_t expecte
 }  // namespace
 
 std::optional<std::string> ImageWatch::Change() const {
+  // The file by the very name the loader opened it with (see SystemPath).
+  const std::filesystem::path path = SystemPath(fileName_);
   std::error_code error;
-  const auto status = std::filesystem::status(fileName_, error);
+  const auto status = std::filesystem::status(path, error);
   if (error || !std::filesystem::exists(status)) return "it is gone";
   if (!std::filesystem::is_regular_file(status)) return "it is no longer a regular file";
-  const auto size = std::filesystem::file_size(fileName_, error);
+  const auto size = std::filesystem::file_size(path, error);
   if (error) return "it cannot be read";
   if (static_cast<int64_t>(size) != fileSize_) {
     return "its size went from " + std::to_string(fileSize_) + " to " + std::to_string(size) +

@@ -5,6 +5,7 @@
 
 #include "cli/json_line.h"
 #include "os/host_facts.h"
+#include "os/system_text.h"
 
 namespace varnel::cli {
 
@@ -82,16 +83,16 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
   std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(facts.image->crc32));
   JsonLine line;
   line.Add("time", UtcTimestamp(facts.started))
-      .Add("host", facts.host)
+      .Add("host", SystemTextToUtf8(facts.host))
       .Add("tool", facts.tool)
-      .Add("image", facts.imageFile)
+      .Add("image", SystemTextToUtf8(facts.imageFile))
       .Add("format", ImageFormatName(facts.format))
       .Add("size", facts.image->length)
       .Add("crc32", crc)
       .Add("sha256", facts.image->sha256);
   if (facts.chip) line.Add("chip", *facts.chip);
   if (run.endedEarly) {
-    line.Add("outcome", "ended-early").Add("detail", run.endedEarlyReason);
+    line.Add("outcome", "ended-early").Add("detail", SystemTextToUtf8(run.endedEarlyReason));
   } else {
     const JobReport::Outcome outcome = report.outcome();
     line.Add("outcome", OutcomeName(outcome));
@@ -102,7 +103,7 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
     for (std::string& problem : OutcomeProblems(report, facts.linkLibraryFile)) {
       lines.push_back(std::move(problem));
     }
-    line.Add("detail", Joined(lines));
+    line.Add("detail", SystemTextToUtf8(Joined(lines)));
   }
   line.Add("program", ProgramName(report.program))
       .Add("verified", report.verify.ran)

@@ -9,7 +9,8 @@
 
 namespace varnel::cli {
 
-// What a log line tells beside the job's own record.
+// What a log line tells beside the job's own record. Texts are as the system gave them (the
+// host's name, file names): the line carries them in UTF-8.
 struct JobLogFacts {
   std::chrono::system_clock::time_point started;
   double seconds = 0;  // how long the job took

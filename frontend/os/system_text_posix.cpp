@@ -1,0 +1,17 @@
+#include "os/system_text.h"
+
+namespace varnel {
+
+std::string SystemTextToUtf8(std::string_view systemText) {
+  return std::string(systemText);
+}
+
+std::filesystem::path SystemPath(const std::string& fileName) {
+  return std::filesystem::path(fileName);
+}
+
+std::string ShowableText(std::FILE*, std::string_view utf8Text) {
+  return std::string(utf8Text);
+}
+
+}  // namespace varnel
