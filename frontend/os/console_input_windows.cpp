@@ -1,34 +1,50 @@
-#include <io.h>
 #include <windows.h>
-
-#include <cstdio>
 
 #include "os/console_input.h"
 #include "os/process_hygiene.h"
+#include "os/stop_signal_windows.h"
 
 namespace varnel {
 
 namespace {
 
-// Ctrl-C ends a pending console read at once, while the system runs the control handler that
-// notes it on a thread of its own: give that thread a moment before the read counts as the end
-// of input.
-constexpr DWORD kControlHandlerGraceMilliseconds = 200;
+// Ctrl-Z at the start of a line: how a console user ends the input.
+constexpr char kConsoleEndOfInput = '\x1A';
 
 }  // namespace
 
 InputLines::Result ConsoleInputLines::ReadLine(std::string& line) {
-  line.clear();
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  const bool console = input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode);
   for (;;) {
-    const int c = std::fgetc(stdin);
-    if (c == EOF && _isatty(_fileno(stdin))) Sleep(kControlHandlerGraceMilliseconds);
-    if (process::PendingStopSignal() != 0) return Result::kStopSignal;
-    if (c == EOF) {
-      std::clearerr(stdin);
-      return line.empty() ? Result::kEnd : Result::kLine;
+    if (const size_t end = pending_.find('\n'); end != std::string::npos) {
+      line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (console && !line.empty() && line.front() == kConsoleEndOfInput) return Result::kEnd;
+      return Result::kLine;
     }
-    if (c == '\n') return Result::kLine;
-    line += static_cast<char>(c);
+    if (process::PendingStopSignal() != 0) return Result::kStopSignal;
+    char buffer[256];
+    DWORD got = 0;
+    const BOOL read = ReadFile(input, buffer, sizeof buffer, &got, nullptr);
+    if (console && got == 0 && (read || GetLastError() == ERROR_OPERATION_ABORTED)) {
+      // A console read ends with nothing only when Ctrl-C or Ctrl-Break cut it short (the end
+      // of input is the Ctrl-Z typed): the system is running the control handler, which notes
+      // the stop, on a thread of its own. Wait for it, however long it takes to be scheduled.
+      process::WaitForStopSignal();
+      return Result::kStopSignal;
+    }
+    if (!read || got == 0) {
+      // The end of input: a last line without its line end still counts.
+      if (pending_.empty()) return Result::kEnd;
+      line.swap(pending_);
+      pending_.clear();
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return Result::kLine;
+    }
+    pending_.append(buffer, got);
   }
 }
 

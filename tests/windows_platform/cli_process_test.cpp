@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr DWORD kNoAdapterExitStatus = 3;
+constexpr DWORD kStoppedBySigterm = 128 + 15;
 
 // Runs the program to its end in `folder` as current directory and gives its exit status.
 DWORD RunProgram(const fs::path& program, const fs::path& argument, const fs::path& folder) {
@@ -53,39 +54,70 @@ std::string ReadAll(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs varnel-cli.exe with `arguments` (a command line tail, quoted as it must be) in `folder`,
-// `input` on its standard input and the virtual adapter set up by `virtualAdapter`.
-CliRun RunCli(const std::string& arguments, const fs::path& folder, const std::string& input,
-           const std::string& virtualAdapter) {
-  std::ofstream(folder / "stdin.txt", std::ios::binary) << input;
-  const HANDLE in = InheritableFile(folder / "stdin.txt", GENERIC_READ, OPEN_EXISTING);
-  const HANDLE out = InheritableFile(folder / "stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
-  const HANDLE err = InheritableFile(folder / "stderr.txt", GENERIC_WRITE, CREATE_ALWAYS);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process{};
-  const std::string program = WindowsPath(VARNEL_CLI).string();
-  std::string commandLine = "\"" + program + "\" " + arguments;
-  SetEnvironmentVariableA("VARNEL_VIRTUAL_ADAPTER", virtualAdapter.c_str());
-  CliRun run;
-  if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     folder.string().c_str(), &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &run.status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  } else {
-    ADD_FAILURE() << "cannot start " << program << " (error " << GetLastError() << ")";
+// varnel-cli.exe started with `arguments` (a command line tail, quoted as it must be) in
+// `folder`, `input` on its standard input and the virtual adapter set up by `virtualAdapter`;
+// its output goes to files in `folder`.
+class CliProcess {
+ public:
+  CliProcess(const std::string& arguments, const fs::path& folder, const std::string& input,
+             const std::string& virtualAdapter)
+      : folder_(folder) {
+    std::ofstream(folder / "stdin.txt", std::ios::binary) << input;
+    in_ = InheritableFile(folder / "stdin.txt", GENERIC_READ, OPEN_EXISTING);
+    out_ = InheritableFile(folder / "stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
+    err_ = InheritableFile(folder / "stderr.txt", GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_;
+    startup.hStdOutput = out_;
+    startup.hStdError = err_;
+    const std::string program = WindowsPath(VARNEL_CLI).string();
+    std::string commandLine = "\"" + program + "\" " + arguments;
+    SetEnvironmentVariableA("VARNEL_VIRTUAL_ADAPTER", virtualAdapter.c_str());
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        folder.string().c_str(), &startup, &process_)) {
+      ADD_FAILURE() << "cannot start " << program << " (error " << GetLastError() << ")";
+    }
+    SetEnvironmentVariableA("VARNEL_VIRTUAL_ADAPTER", nullptr);
   }
-  SetEnvironmentVariableA("VARNEL_VIRTUAL_ADAPTER", nullptr);
-  for (HANDLE handle : {in, out, err}) CloseHandle(handle);
-  run.out = ReadAll(folder / "stdout.txt");
-  run.err = ReadAll(folder / "stderr.txt");
-  return run;
+  ~CliProcess() {
+    if (process_.hProcess != nullptr) {
+      TerminateProcess(process_.hProcess, 1);
+      WaitForSingleObject(process_.hProcess, INFINITE);
+      CloseHandle(process_.hThread);
+      CloseHandle(process_.hProcess);
+    }
+    for (HANDLE handle : {in_, out_, err_}) CloseHandle(handle);
+  }
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  HANDLE Process() const { return process_.hProcess; }
+  std::string Out() const { return ReadAll(folder_ / "stdout.txt"); }
+
+  CliRun Finish() {
+    CliRun run;
+    if (process_.hProcess != nullptr) {
+      WaitForSingleObject(process_.hProcess, INFINITE);
+      GetExitCodeProcess(process_.hProcess, &run.status);
+    }
+    run.out = Out();
+    run.err = ReadAll(folder_ / "stderr.txt");
+    return run;
+  }
+
+ private:
+  fs::path folder_;
+  HANDLE in_ = INVALID_HANDLE_VALUE;
+  HANDLE out_ = INVALID_HANDLE_VALUE;
+  HANDLE err_ = INVALID_HANDLE_VALUE;
+  PROCESS_INFORMATION process_{};
+};
+
+CliRun RunCli(const std::string& arguments, const fs::path& folder, const std::string& input,
+              const std::string& virtualAdapter) {
+  return CliProcess(arguments, folder, input, virtualAdapter).Finish();
 }
 
 std::string VirtualAdapterLink() {
@@ -132,7 +164,7 @@ TEST(WindowsCli, LoadsQuorlinkDllFromItsOwnFolderButNeverFromTheCurrentDirectory
 TEST(WindowsCli, TheLinkLibrarySpeaksOnStandardErrorNotInABox) {
   ScratchFolder folder;
   const CliRun run = RunCli(VirtualAdapterLink() + "\"" + WriteImage(folder.Path()).string() + "\"",
-                         folder.Path(), "", "drop-after=20");
+                            folder.Path(), "", "drop-after=20");
   EXPECT_EQ(run.status, 1u) << run.out << run.err;
   EXPECT_NE(run.err.find("Write device failed.\r\n"), std::string::npos) << run.err;
 }
@@ -151,13 +183,49 @@ TEST(WindowsCli, AnImageNamedOutsideAsciiRunsASeriesAndIsLoggedInUtf8) {
   WriteFile(file, std::string(100, '\x5A').data(), 100, &written, nullptr);
   CloseHandle(file);
   const std::string log = folder.Path().string() + "\\log.jsonl";
-  const CliRun run = RunCli(VirtualAdapterLink() + "--series --log \"" + log + "\" \"" + image + "\"",
-                         folder.Path(), "\nq\n", "");
+  const CliRun run =
+      RunCli(VirtualAdapterLink() + "--series --log \"" + log + "\" \"" + image + "\"",
+             folder.Path(), "\nq\n", "");
   EXPECT_EQ(run.status, 0u) << run.out << run.err;
   EXPECT_NE(run.out.find("chip 2: passed"), std::string::npos) << run.out << run.err;
   const std::string logged = ReadAll(folder.Path() / "log.jsonl");
   EXPECT_NE(logged.find("fw\xE2\x82\xAC.bin\""), std::string::npos) << logged;
   EXPECT_EQ(logged.find("\\ufffd"), std::string::npos) << logged;
+}
+
+// Closing the console window, logoff and shutdown end a console program once its control
+// handler returns. The system's way of telling the program (a thread at kernel32's CtrlRoutine)
+// is played here, and the process is ended as the system would once that thread is done: the
+// job must have stopped and written its log line by then.
+TEST(WindowsCli, ClosingTheConsoleLetsTheJobWriteItsLogLineFirst) {
+  ScratchFolder folder;
+  const fs::path image = folder.Path() / "image.bin";
+  std::ofstream(image, std::ios::binary) << std::string(64 * 1024, '\x5A');
+  const fs::path log = folder.Path() / "log.jsonl";
+  CliProcess cli(VirtualAdapterLink() + "--log \"" + log.string() + "\" \"" + image.string() + "\"",
+                 folder.Path(), "", "delay-us=2000");
+  for (int i = 0; i < 600 && cli.Out().find("Program...") == std::string::npos; ++i) Sleep(50);
+  ASSERT_NE(cli.Out().find("Program..."), std::string::npos) << "the job never started";
+
+  const auto ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "CtrlRoutine")));
+  ASSERT_NE(ctrlRoutine, nullptr);
+  const HANDLE handler = CreateRemoteThread(cli.Process(), nullptr, 0, ctrlRoutine,
+                                            reinterpret_cast<void*>(CTRL_CLOSE_EVENT), 0, nullptr);
+  ASSERT_NE(handler, nullptr) << "error " << GetLastError();
+  WaitForSingleObject(handler, INFINITE);
+  // A thread that the program's exit ended carries the program's exit status; one whose
+  // handlers returned carries CtrlRoutine's own result, and then the system ends the process.
+  DWORD handlerEnd = 0;
+  GetExitCodeThread(handler, &handlerEnd);
+  CloseHandle(handler);
+  if (handlerEnd != kStoppedBySigterm) TerminateProcess(cli.Process(), STATUS_CONTROL_C_EXIT);
+
+  const CliRun run = cli.Finish();
+  EXPECT_EQ(run.status, kStoppedBySigterm) << run.out << run.err;
+  const std::string logged = ReadAll(log);
+  EXPECT_NE(logged.find("\"outcome\":\"interrupted\",\"signal\":\"SIGTERM\""), std::string::npos)
+      << logged;
 }
 
 }  // namespace
