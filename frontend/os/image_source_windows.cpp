@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "os/image_source.h"
+#include "os/memory_limit_windows.h"
 
 namespace varnel {
 
@@ -40,13 +41,19 @@ int64_t ImageSource::Read(uint8_t* out, int64_t count) {
   return static_cast<int64_t>(_read(descriptor_, out, asked));
 }
 
+int64_t HalfOfMemory(const MEMORYSTATUSEX& memory) {
+  return static_cast<int64_t>(std::min<uint64_t>(memory.ullTotalPhys, memory.ullTotalVirtual) / 2);
+}
+
 int64_t LargestImageToHold() {
   MEMORYSTATUSEX memory = {};
   memory.dwLength = sizeof memory;
-  const int64_t addressSpace =
-      static_cast<int64_t>(std::min<uint64_t>(std::numeric_limits<size_t>::max() / 2, INT64_MAX));
-  if (!GlobalMemoryStatusEx(&memory)) return addressSpace;
-  return std::min<int64_t>(static_cast<int64_t>(memory.ullTotalPhys / 2), addressSpace);
+  // Without the system's figures, half of what a pointer can address is all that is known.
+  if (!GlobalMemoryStatusEx(&memory)) {
+    return static_cast<int64_t>(
+        std::min<uint64_t>(std::numeric_limits<size_t>::max() / 2, INT64_MAX));
+  }
+  return HalfOfMemory(memory);
 }
 
 }  // namespace varnel
