@@ -26,11 +26,10 @@ const char* StandIn(wchar_t character) {
 
 std::wstring WideFromCodePage(std::string_view text, unsigned codePage) {
   if (text.empty()) return {};
-  const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                      length);
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
   return wide;
 }
 
@@ -41,8 +40,8 @@ std::string CodePageFromWide(std::wstring_view text, unsigned codePage) {
   std::string converted;
   for (size_t at = 0; at < text.size();) {
     // A surrogate pair travels as one character.
-    const bool pair = at + 1 < text.size() && IS_HIGH_SURROGATE(text[at]) &&
-                      IS_LOW_SURROGATE(text[at + 1]);
+    const bool pair =
+        at + 1 < text.size() && IS_HIGH_SURROGATE(text[at]) && IS_LOW_SURROGATE(text[at + 1]);
     const int units = pair ? 2 : 1;
     char bytes[8];
     BOOL missing = FALSE;

@@ -42,10 +42,10 @@ TEST(CodePages, TheTallyShowsWhatTheCodePageCanShow) {
     unsigned codePage;
     std::string shown;
   };
-  for (const Case& c : {Case{437, "chip 2: passed - 2 passed, 0 failed"},
-                        Case{850, "chip 2: passed - 2 passed, 0 failed"},
-                        Case{1252, "chip 2: passed \x97 2 passed, 0 failed"},
-                        Case{CP_UTF8, tally}}) {
+  for (const Case& c :
+       {Case{437, "chip 2: passed - 2 passed, 0 failed"},
+        Case{850, "chip 2: passed - 2 passed, 0 failed"},
+        Case{1252, "chip 2: passed \x97 2 passed, 0 failed"}, Case{CP_UTF8, tally}}) {
     EXPECT_EQ(varnel::CodePageFromWide(wide, c.codePage), c.shown) << "code page " << c.codePage;
   }
   EXPECT_EQ(varnel::CodePageFromWide(L"\x2192 \xD83D\xDE00", 437), "? ?");
