@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for the given profile ("run", "test" or "bench").
-# Only Debian's own packages are used; nothing else is downloaded.
+# Only Debian's own packages are used; nothing else is downloaded. The test profile also fetches
+# Debian's 32-bit wine and its i386 libraries into .cache/wine-i386, unpacked, never installed:
+# the Windows system test lays them over the host's root inside its qemu guest.
 set -euo pipefail
 
 profile=${1:-test}
@@ -16,7 +18,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth imagemagick time xdotool x11-utils openbox fonts-wine
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine wine64
+  wine wine64 libc6-i386
   qemu-system-x86 busybox-static cpio libhidapi-dev
   dpkg-dev lintian nsis zip unzip file
 )
@@ -39,13 +41,16 @@ for package in "${wanted[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-echo "Installing: ${missing[*]}"
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [[ $profile == test ]]; then
+  repo=$(cd "$(dirname "$0")/.." && pwd)
+  bash "$repo/tests/system/fetch_wine_i386.sh" "$repo/.cache/wine-i386" >/dev/null
+fi

@@ -35,5 +35,11 @@ grep -E '^stat::number_of_executed_units' build-fuzz/hex-image-fuzz.log || true
 echo "== Windows cross builds (mingw-w64), export tables, tests under wine64"
 bash scripts/windows-test.sh
 
+echo "== Windows programs on a real HID stack: x86_64 and i686 under wine in a qemu guest"
+bash tests/system/run_windows_system_test.sh --work build/windows-system \
+  --uhid-adapter build/bin/varnel-uhid-adapter \
+  --wine-i386 "$(bash tests/system/fetch_wine_i386.sh .cache/wine-i386)" \
+  --programs x86_64=build-win64/bin --programs i686=build-win32/bin --window i686
+
 echo "== packages: .deb, Windows zips and installers"
 bash scripts/package-test.sh

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Prints the folder that holds a Debian kernel (vmlinuz) and the HID modules the guest needs
-# (hid.ko, hid-generic.ko, uhid.ko), fetching and unpacking them on first use. The package is the
+# Prints the folder that holds a Debian kernel (vmlinuz) and the modules the guests need: the HID
+# ones (hid.ko, hid-generic.ko, uhid.ko) and, for the Windows guest that runs the host's own
+# programs, virtio, 9p and overlayfs (the host's root shared into the guest), fetching and unpacking them on first use. The package is the
 # one that linux-image-amd64 currently depends on; each version is cached in its own folder, so
 # reruns never fetch again. Nothing is installed on the host: the package is only unpacked.
 set -euo pipefail
@@ -8,7 +9,9 @@ set -euo pipefail
 cache=${1:?usage: fetch_kernel.sh CACHE_DIR}
 mkdir -p "$cache"
 
-modules=(hid hid-generic uhid)
+modules=(hid hid-generic uhid virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci
+  netfs fscache 9pnet 9pnet_virtio 9p overlay)
+module_folders=(drivers/hid drivers/virtio fs/netfs fs/fscache net/9p fs/9p fs/overlayfs)
 
 kernel_package() {
   apt-cache depends linux-image-amd64 2>/dev/null |
@@ -53,11 +56,14 @@ if ! download; then
   download
 fi
 mkdir "$work/tree" "$work/out"
+patterns=()
+for folder in "${module_folders[@]}"; do patterns+=("*/modules/*/kernel/$folder/*"); done
 dpkg-deb --fsys-tarfile "$work"/*.deb |
-  tar -x -C "$work/tree" --wildcards './boot/vmlinuz-*' '*/modules/*/kernel/drivers/hid/*'
+  tar -x -C "$work/tree" --wildcards './boot/vmlinuz-*' \
+    "${patterns[@]}"
 cp "$work"/tree/boot/vmlinuz-* "$work/out/vmlinuz"
 for module in "${modules[@]}"; do
-  found=$(find "$work/tree" -path "*/drivers/hid/$module.ko*" | head -n 1)
+  found=$(find "$work/tree" -name "$module.ko*" | head -n 1)
   [[ -n $found ]] || { echo "fetch_kernel: $module.ko missing from $package" >&2; exit 1; }
   case $found in
     *.ko) cp "$found" "$work/out/$module.ko" ;;

@@ -1,0 +1,299 @@
+#!/bin/bash
+# The cases of the Windows system test, run inside the guest with the host's own tools: for each
+# architecture, varnel-cli.exe with the real Quorlink.dll under wine against the uhid virtual
+# adapter (varnel-uhid-adapter), and varnel.exe driven by keyboard on a virtual X server. Prints
+# one PASS or FAIL line per case, a TIME line per architecture and "N passed, M failed".
+#
+# The adapter must exist before a wine session starts (wine's HID bus sees no device that
+# arrives later), so the cases are grouped by adapter set-up: one wine session each. Every wine
+# program runs with a display: a message box that waits for a click would then hang its case
+# until the time bound, where without a display it would return at once unseen.
+set -u
+. "$1"
+
+passed=0
+failed=0
+reason=
+pass() { passed=$((passed + 1)); echo "PASS $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
+info() { echo "INFO $*"; }
+
+# check NAME COMMAND...: the command sets $reason when it fails.
+check() {
+  local name=$1 started=$SECONDS
+  shift
+  [[ -n $only && ! "$arch: $name" =~ $only ]] && return 0
+  reason=
+  if "$@"; then
+    pass "$arch: $name ($((SECONDS - started)) s)"
+  else
+    fail "$arch: $name" "${reason:-failed}"
+  fi
+}
+
+# Programs and the prefix live on the guest's tmpfs: i686 programs started from the writable
+# share crash, and wine writes its registry back into the prefix.
+tmp=/tmp/varnel
+mkdir -p "$tmp" "$HOME"
+cp -a "$prefix_template" /tmp/prefix
+cp -a "$programs" "$tmp/programs"
+export WINEPREFIX=/tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+Xvfb :7 -screen 0 1024x768x24 -nolisten tcp >"$results/xvfb.log" 2>&1 &
+export DISPLAY=:7
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
+
+# --- wine --------------------------------------------------------------------------------------
+
+wine_for() {  # the loader for an architecture's programs
+  case $1 in
+    x86_64) echo /usr/lib/wine/wine64 ;;
+    i686) echo /usr/lib/wine/wine ;;
+  esac
+}
+
+# run_wine SECONDS PROGRAM ARGUMENTS...: one Windows program of $arch, bounded in time.
+run_wine() {
+  local seconds=$1
+  shift
+  # The 32-bit loader finds the i386 libraries of the tree laid over the host's root here.
+  LD_LIBRARY_PATH=$([[ $arch == i686 ]] && echo /usr/lib/i386-linux-gnu) \
+    timeout --kill-after=5 "$seconds" "$(wine_for "$arch")" "$@"
+}
+
+# Ends the wine session: the next adapter set-up needs a fresh one.
+end_session() {
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+}
+
+winpath() { local path=${1//\//\\}; echo "Z:$path"; }
+
+# --- the virtual adapter -----------------------------------------------------------------------
+
+node_count() { ls /sys/class/hidraw 2>/dev/null | wc -l; }
+
+wait_nodes() {  # wait_nodes N: exactly N hidraw nodes, in sysfs and in /dev
+  local tries=0
+  while [[ $(node_count) -ne $1 || $(ls /dev/hidraw* 2>/dev/null | wc -l) -ne $1 ]]; do
+    tries=$((tries + 1))
+    ((tries > 200)) && return 1
+    sleep 0.05
+  done
+}
+
+# start_adapter NODES [OPTIONS...]: the uhid adapter in the background at real-time priority.
+start_adapter() {
+  local want=$1
+  shift
+  rm -f "$tmp/memory" "$tmp/adapter.err"
+  "$uhid_adapter" --realtime --dump "$tmp/memory" "$@" 2>"$tmp/adapter.err" &
+  adapter_pid=$!
+  if ! wait_nodes "$want"; then
+    reason="expected $want hidraw nodes, found $(node_count): $(cat "$tmp/adapter.err")"
+    kill -TERM "$adapter_pid" 2>/dev/null
+    wait "$adapter_pid"
+    adapter_pid=
+    return 1
+  fi
+}
+
+# Ends the adapter (unless it ended by itself); fails when it saw a protocol error or traffic on
+# a device it presents beside the adapter.
+stop_adapter() {
+  [[ -n ${adapter_pid:-} ]] || return 0
+  kill -TERM "$adapter_pid" 2>/dev/null
+  wait "$adapter_pid"
+  local status=$?
+  adapter_pid=
+  wait_nodes 0 || { reason="hidraw nodes left behind"; return 1; }
+  ((status == 0)) || { reason="adapter exit $status: $(tr '\n' ';' <"$tmp/adapter.err")"; return 1; }
+}
+
+# The target memory now, in $tmp/memory, while the adapter serves on.
+dump_memory() {
+  rm -f "$tmp/memory"
+  kill -USR1 "$adapter_pid" || return 1
+  for _ in $(seq 100); do [[ -f $tmp/memory ]] && return 0; sleep 0.05; done
+  return 1
+}
+
+memory_holds() {  # memory_holds IMAGE: the target memory holds IMAGE from address 0
+  dump_memory || { reason="no memory dump from the adapter"; return 1; }
+  cmp -s -n "$(wc -c <"$1")" "$tmp/memory" "$1" ||
+    { reason="the target memory does not hold $(basename "$1")"; return 1; }
+}
+
+make_image() { head -c "$1" /dev/urandom >"$tmp/$2"; }
+
+# --- varnel-cli.exe ----------------------------------------------------------------------------
+
+# run_cli NAME SECONDS ARGUMENTS...: sets $cli_status and $cli_seconds; output in $tmp/NAME.*
+run_cli() {
+  local name=$1 seconds=$2 started=$SECONDS
+  shift 2
+  run_wine "$seconds" "$tmp/programs/$arch/varnel-cli.exe" "$@" >"$tmp/$name.out" 2>"$tmp/$name.err"
+  cli_status=$?
+  cli_seconds=$((SECONDS - started))
+  cp "$tmp/$name.out" "$results/$arch-$name.out"
+  cp "$tmp/$name.err" "$results/$arch-$name.err"
+}
+said() { echo "exit $cli_status after ${cli_seconds}s: $(tr '\n' '|' <"$tmp/$1.out") $(tr '\n' '|' <"$tmp/$1.err")"; }
+
+whole_job() {
+  make_image 4096 whole.bin
+  run_cli whole 240 "$(winpath "$tmp/whole.bin")"
+  [[ $cli_status -eq 0 ]] && grep -q "^Program OK!" "$tmp/whole.out" &&
+    grep -q "^Verify Successfully!" "$tmp/whole.out" || { reason=$(said whole); return 1; }
+  memory_holds "$tmp/whole.bin"
+}
+
+# The adapter's flipped cell lies at $flipped_cell, beyond the other cases' 4 KiB images.
+flipped_cell=5000
+flipped_cell_job() {
+  make_image 8192 flipped.bin
+  run_cli flipped 240 "$(winpath "$tmp/flipped.bin")"
+  local first
+  first=$(printf 'First difference at address 0x%06X' "$flipped_cell")
+  [[ $cli_status -eq 1 ]] && grep -q "^Verify false! 1$" "$tmp/flipped.out" &&
+    grep -q "$first" "$tmp/flipped.out" "$tmp/flipped.err" || { reason=$(said flipped); return 1; }
+}
+
+two_at_once() {
+  make_image 4096 a.bin
+  make_image 4096 b.bin
+  run_cli a 240 "$(winpath "$tmp/a.bin")" &
+  local job_a=$!
+  run_cli b 240 "$(winpath "$tmp/b.bin")"
+  local status_b=$cli_status
+  wait "$job_a"
+  local status_a=$?
+  status_a=$(grep -q "^Verify Successfully!" "$tmp/a.out" && echo 0 || echo "$status_a")
+  local outcome="a: $(tr '\n' '|' <"$tmp/a.out") $(tr '\n' '|' <"$tmp/a.err") b: $status_b $(tr '\n' '|' <"$tmp/b.out") $(tr '\n' '|' <"$tmp/b.err")"
+  local winner
+  if [[ $status_a == 0 && $status_b == 4 ]]; then
+    winner=a
+    grep -q "adapter busy" "$tmp/b.out" "$tmp/b.err" || { reason="b not busy: $outcome"; return 1; }
+  elif [[ $status_b == 0 ]] && grep -q "adapter busy" "$tmp/a.out" "$tmp/a.err"; then
+    winner=b
+  else
+    reason="want one success and one 'adapter busy': $outcome"
+    return 1
+  fi
+  memory_holds "$tmp/$winner.bin"
+}
+
+foreign_devices_job() {
+  make_image 4096 foreign.bin
+  run_cli foreign 240 "$(winpath "$tmp/foreign.bin")"
+  [[ $cli_status -eq 0 ]] && grep -q "^Verify Successfully!" "$tmp/foreign.out" ||
+    { reason=$(said foreign); return 1; }
+  memory_holds "$tmp/foreign.bin" || return 1
+  stop_adapter || return 1
+  grep -q "^other-vendor device: 0 reports" "$tmp/adapter.err" &&
+    grep -q "^half adapter: 0 reports" "$tmp/adapter.err" ||
+    { reason="a device beside the adapter was used: $(tr '\n' ';' <"$tmp/adapter.err")"; return 1; }
+}
+
+no_adapter() {
+  make_image 100 none.bin
+  run_cli none 120 "$(winpath "$tmp/none.bin")"
+  [[ $cli_status -eq 3 ]] || { reason=$(said none); return 1; }
+  if grep -v "^varnel-cli: " "$tmp/none.err" | grep -q .; then
+    reason="the link library spoke: $(said none)"
+    return 1
+  fi
+}
+
+# 5 packets precede the image (lead-in, 3 preparation, program header); 64 image packets follow.
+unplug_mid_program() {
+  make_image 4096 unplug.bin
+  run_cli unplug 180 "$(winpath "$tmp/unplug.bin")"
+  grep -q ", unplugged" "$tmp/adapter.err" ||
+    { reason="the adapter was never unplugged: $(cat "$tmp/adapter.err")"; return 1; }
+  [[ $cli_status -eq 1 ]] && grep -q "^Program fail!" "$tmp/unplug.out" &&
+    grep -q "^Write device failed\.$" "$tmp/unplug.err" || { reason=$(said unplug); return 1; }
+}
+
+# session NODES [ADAPTER OPTIONS...] -- CASE...: one adapter set-up, one wine session, its cases
+# ("NAME=FUNCTION"). NODES 0 runs without an adapter.
+session() {
+  local nodes=$1 options=()
+  shift
+  while [[ $1 != -- ]]; do options+=("$1"); shift; done
+  shift
+  local wanted=0 entry
+  for entry in "$@"; do [[ -z $only || "$arch: ${entry%%=*}" =~ $only ]] && wanted=1; done
+  ((wanted)) || return 0
+  adapter_pid=
+  if ((nodes > 0)) && ! start_adapter "$nodes" "${options[@]}"; then
+    for entry in "$@"; do fail "$arch: ${entry%%=*}" "adapter set-up: $reason"; done
+    return
+  fi
+  for entry in "$@"; do check "${entry%%=*}" "${entry#*=}"; done
+  end_session
+  reason=
+  stop_adapter || fail "$arch: adapter set-up ${options[*]}" "$reason"
+}
+
+# --- varnel.exe --------------------------------------------------------------------------------
+
+# The window's label is drawn, not a control: its texts are read from wine's trace of the text
+# calls, where the label is the one drawn left-aligned, single-line, unclipped (flags 0x920).
+last_label_text() {
+  grep -a 'DrawTextExW\|text:' "$tmp/window.trace" | grep -a '00000920' | tail -n 1 |
+    sed -n 's/.*L"\([^"]*\)".*/\1/p'
+}
+
+window_job() {
+  make_image 3000 window.bin
+  local window dialog trace_started
+  # Only the text channel is traced, and only this program: the label's texts.
+  (cd "$tmp" && WINEDEBUG=trace+text run_wine 600 "$tmp/programs/$arch/varnel.exe" \
+    2>"$tmp/window.trace"; echo "exit $?" >"$tmp/window.exit") &
+  window=$(timeout 180 xdotool search --sync --onlyvisible --name '^USB Varnel$' | head -n 1)
+  [[ -n $window ]] || { reason="the window never appeared"; return 1; }
+  xdotool windowfocus --sync "$window" && xdotool key space
+  dialog=$(timeout 60 xdotool search --sync --onlyvisible --name '^Open$' | head -n 1)
+  [[ -n $dialog ]] || { reason="Space did not open the file dialog"; return 1; }
+  sleep 1
+  # Typed the Windows way: the dialog reads a "/" in a typed name as a filter, not a folder.
+  xdotool type --delay 20 "$(winpath "$tmp/window.bin")" && xdotool key Return
+  trace_started=$SECONDS
+  local label=
+  while ((SECONDS - trace_started < 300)); do
+    label=$(last_label_text)
+    [[ $label == "Verify Successfully!" || $label == "Verify false!"* ]] && break
+    sleep 1
+  done
+  import -window root "$results/varnel-$arch.png" 2>/dev/null
+  xdotool windowfocus "$window" && xdotool key alt+F4
+  for _ in $(seq 120); do [[ -f $tmp/window.exit ]] && break; sleep 0.5; done
+  grep -a 'DrawTextExW\|text:' "$tmp/window.trace" | grep -a '00000920' >"$results/varnel-$arch-label.trace"
+  info "$arch varnel.exe: the label's last text: \"$label\""
+  [[ $label == "Verify Successfully!" ]] || { reason="the label's last text is \"$label\""; return 1; }
+  [[ $(cat "$tmp/window.exit" 2>/dev/null) == "exit 0" ]] ||
+    { reason="varnel.exe did not end with exit 0 after Alt+F4 ($(cat "$tmp/window.exit" 2>/dev/null))"; return 1; }
+  memory_holds "$tmp/window.bin"
+}
+
+# --- the table ---------------------------------------------------------------------------------
+
+for arch in $arches; do
+  arch_started=$SECONDS
+  session 2 --flip "$flipped_cell" -- \
+    "whole job of 4 KiB: exit 0, the chip holds the image=whole_job" \
+    "a flipped cell: Verify false! 1, the first difference, exit 1=flipped_cell_job" \
+    "two varnel-cli.exe at once: one finds the adapter busy, the chip holds the other's image=two_at_once"
+  session 5 --other-vendor --half-adapter -- \
+    "devices beside the adapter (another vendor; ours with one collection only) passed by=foreign_devices_job"
+  session 0 -- "no adapter: exit 3, nothing from the link library, no box waiting=no_adapter"
+  session 2 --unplug-after-writes 20 -- \
+    "adapter unplugged during the program pass: Program fail!, the library's line, bounded=unplug_mid_program"
+  if [[ $arch == "$window_arch" ]]; then
+    session 2 -- "varnel.exe: one job by keyboard, the label's last text, a screenshot=window_job"
+  fi
+  echo "TIME $arch: $((SECONDS - arch_started)) s"
+done
+
+echo "$passed passed, $failed failed"
