@@ -8,11 +8,14 @@
 
 namespace varnel::uhid {
 
-// Devices presented before the adapter, that the link library must pass by.
+// Devices presented beside the adapter, that the link library must pass by.
 enum class ForeignKind {
-  kOtherProduct,  // the adapter's vendor, another product id, both collections
-  kOtherVendor,   // another vendor, the adapter's product id, both collections
-  kHalfAdapter,   // the adapter's identity, but only the command collection
+  kOtherProduct,  // the adapter's vendor, another product id, both collections; before it
+  kOtherVendor,   // another vendor, the adapter's product id, both collections; before it
+  // The adapter's identity, but only the command collection; after the adapter. (Wine cannot
+  // tell which device a collection belongs to: listed first, it would be paired with the
+  // adapter's data collection there.)
+  kHalfAdapter,
 };
 
 struct FlippedCell {
@@ -29,7 +32,7 @@ struct AdapterOptions {
   std::uint64_t unplugDuringRead = 0;
   // Answer this feature read (1 = the first) with 33 bytes instead of 65 (0: never).
   std::uint64_t shortRead = 0;
-  // Devices created before the adapter, in this order.
+  // Devices beside the adapter, each created in this order before or after it (ForeignKind).
   std::vector<ForeignKind> foreignDevices;
   // Cells of the target memory that store every value XOR the mask.
   std::vector<FlippedCell> flippedCells;

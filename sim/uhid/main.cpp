@@ -154,12 +154,20 @@ int main(int argc, char** argv) {
     const int signalFd = BlockSignals();
     if (options->realtime) RaisePriority();
     std::vector<std::unique_ptr<ForeignDevice>> foreign;
-    for (const ForeignKind kind : options->foreignDevices) {
-      foreign.push_back(std::make_unique<ForeignDevice>(kind, options->reportLength));
-      foreign.back()->WaitUntilStarted();
-    }
+    const auto present = [&](bool afterAdapter) {
+      for (const ForeignKind kind : options->foreignDevices) {
+        if ((kind == ForeignKind::kHalfAdapter) != afterAdapter) continue;
+        foreign.push_back(std::make_unique<ForeignDevice>(kind, options->reportLength));
+        foreign.back()->WaitUntilStarted();
+      }
+    };
+    present(false);
     std::unique_ptr<VirtualAdapter> adapter;
-    if (options->adapterPresent) adapter = std::make_unique<VirtualAdapter>(*options);
+    if (options->adapterPresent) {
+      adapter = std::make_unique<VirtualAdapter>(*options);
+      adapter->WaitUntilStarted();
+    }
+    present(true);
 
     Serve(signalFd, foreign, adapter.get(), options->dumpPath);
 

@@ -1,9 +1,12 @@
 #include "virtual_adapter.h"
 #include "adapter/adapter_identity.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <stdexcept>
 #include <string>
 
 #include "report_descriptors.h"
@@ -39,6 +42,17 @@ std::vector<int> VirtualAdapter::Descriptors() const {
   return {command_.Descriptor(), data_.Descriptor()};
 }
 
+void VirtualAdapter::WaitUntilStarted() {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (started_collections_ < 2) {
+    if (Clock::now() > deadline) throw std::runtime_error("the adapter never started");
+    pollfd fds[] = {{command_.Descriptor(), POLLIN, 0}, {data_.Descriptor(), POLLIN, 0}};
+    ::poll(fds, 2, 100);
+    ServePending(fds[0].revents != 0, fds[1].revents != 0);
+  }
+}
+
 void VirtualAdapter::ServePending(bool commandReady, bool dataReady) {
   while (!unplugged_) {
     const Collection expected = order_.Expected();
@@ -71,7 +85,10 @@ void VirtualAdapter::Handle(Collection collection, const uhid_event& event) {
     case UHID_SET_REPORT:
       DeviceOf(collection).RefuseSetReport(event.u.set_report.id);
       break;
-    default:  // start, stop, open, close: nothing to do
+    case UHID_START:
+      ++started_collections_;
+      break;
+    default:  // stop, open, close: nothing to do
       break;
   }
 }

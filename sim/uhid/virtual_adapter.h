@@ -21,6 +21,10 @@ class VirtualAdapter {
   // which devices had events when the caller last polled.
   void ServePending(bool commandReady, bool dataReady);
 
+  // Returns once the kernel has bound both collections, so that devices created later come
+  // after them in the system's enumeration order.
+  void WaitUntilStarted();
+
   bool Unplugged() const { return unplugged_; }
   const sim::AdapterEmulator& Emulator() const { return emulator_; }
 
@@ -42,6 +46,7 @@ class VirtualAdapter {
   UhidDevice command_;
   std::uint64_t feature_reads_ = 0;
   bool unplugged_ = false;
+  int started_collections_ = 0;
 };
 
 }  // namespace varnel::uhid

@@ -6,8 +6,8 @@
 #
 # - winebus starts its hidraw bus only with "Enable SDL" off (no SDL library is installed); with
 #   the default the adapter is never listed.
-# - The prefix's system folders hold copies of wine's builtin DLLs (some 700 MB): each copy that
-#   is the very file of wine's own folder becomes a link to it. The 32-bit builtins of the i386
+# - The prefix's system folders hold copies of wine's builtin DLLs (some 700 MB): each copy of a
+#   file in wine's own folder (same name, same size) becomes a link to it. The 32-bit builtins of the i386
 #   tree are linked into syswow64 the same way, at the path where the guest lays that tree over
 #   the host's root; that is what a 32-bit wineboot in the guest would do, in minutes.
 # - wine 8 does not read its own font folder: its fonts are linked into the prefix's.
@@ -36,8 +36,8 @@ link_copies() {  # link_copies FOLDER BUILTINS: copies of BUILTINS' files become
   local file name
   for file in "$1"/*; do
     name=$(basename "$file")
-    [[ -f $file && ! -L $file && -f $2/$name ]] && cmp -s "$file" "$2/$name" &&
-      ln -sf "$2/$name" "$file"
+    [[ -f $file && ! -L $file && -f $2/$name ]] &&
+      [[ $(stat -c %s "$file") == $(stat -c %s "$2/$name") ]] && ln -sf "$2/$name" "$file"
   done
   return 0
 }

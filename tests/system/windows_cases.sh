@@ -132,9 +132,13 @@ make_image() { head -c "$1" /dev/urandom >"$tmp/$2"; }
 run_cli() {
   local name=$1 seconds=$2 started=$SECONDS
   shift 2
-  run_wine "$seconds" "$tmp/programs/$arch/varnel-cli.exe" "$@" >"$tmp/$name.out" 2>"$tmp/$name.err"
+  run_wine "$seconds" "$tmp/programs/$arch/varnel-cli.exe" "$@" >"$tmp/$name.raw-out" \
+    2>"$tmp/$name.raw-err"
   cli_status=$?
   cli_seconds=$((SECONDS - started))
+  # The program ends its lines the Windows way.
+  tr -d '\r' <"$tmp/$name.raw-out" >"$tmp/$name.out"
+  tr -d '\r' <"$tmp/$name.raw-err" >"$tmp/$name.err"
   cp "$tmp/$name.out" "$results/$arch-$name.out"
   cp "$tmp/$name.err" "$results/$arch-$name.err"
 }
@@ -183,12 +187,8 @@ two_at_once() {
   memory_holds "$tmp/$winner.bin"
 }
 
-foreign_devices_job() {
-  make_image 4096 foreign.bin
-  run_cli foreign 240 "$(winpath "$tmp/foreign.bin")"
-  [[ $cli_status -eq 0 ]] && grep -q "^Verify Successfully!" "$tmp/foreign.out" ||
-    { reason=$(said foreign); return 1; }
-  memory_holds "$tmp/foreign.bin" || return 1
+# Run last in its session: the devices beside the adapter saw none of the jobs' reports.
+devices_beside_passed_by() {
   stop_adapter || return 1
   grep -q "^other-vendor device: 0 reports" "$tmp/adapter.err" &&
     grep -q "^half adapter: 0 reports" "$tmp/adapter.err" ||
@@ -209,6 +209,10 @@ no_adapter() {
 unplug_mid_program() {
   make_image 4096 unplug.bin
   run_cli unplug 180 "$(winpath "$tmp/unplug.bin")"
+  # The adapter ended itself when it was unplugged; what the host sent after that is no
+  # protocol error of its.
+  wait "$adapter_pid"
+  adapter_pid=
   grep -q ", unplugged" "$tmp/adapter.err" ||
     { reason="the adapter was never unplugged: $(cat "$tmp/adapter.err")"; return 1; }
   [[ $cli_status -eq 1 ]] && grep -q "^Program fail!" "$tmp/unplug.out" &&
@@ -281,18 +285,21 @@ window_job() {
 
 for arch in $arches; do
   arch_started=$SECONDS
-  session 2 --flip "$flipped_cell" -- \
+  window_case=()
+  if [[ $arch == "$window_arch" ]]; then
+    window_case=("varnel.exe: one job by keyboard, the label's last text, a screenshot=window_job")
+  fi
+  # Another vendor's device comes before the adapter, one of ours with only one collection after
+  # it (sim/uhid/adapter_options.h says why).
+  session 5 --flip "$flipped_cell" --other-vendor --half-adapter -- \
     "whole job of 4 KiB: exit 0, the chip holds the image=whole_job" \
     "a flipped cell: Verify false! 1, the first difference, exit 1=flipped_cell_job" \
-    "two varnel-cli.exe at once: one finds the adapter busy, the chip holds the other's image=two_at_once"
-  session 5 --other-vendor --half-adapter -- \
-    "devices beside the adapter (another vendor; ours with one collection only) passed by=foreign_devices_job"
+    "two varnel-cli.exe at once: one finds the adapter busy, the chip holds the other's image=two_at_once" \
+    "${window_case[@]}" \
+    "devices beside the adapter (another vendor; ours with one collection) never used=devices_beside_passed_by"
   session 0 -- "no adapter: exit 3, nothing from the link library, no box waiting=no_adapter"
   session 2 --unplug-after-writes 20 -- \
     "adapter unplugged during the program pass: Program fail!, the library's line, bounded=unplug_mid_program"
-  if [[ $arch == "$window_arch" ]]; then
-    session 2 -- "varnel.exe: one job by keyboard, the label's last text, a screenshot=window_job"
-  fi
   echo "TIME $arch: $((SECONDS - arch_started)) s"
 done
 
