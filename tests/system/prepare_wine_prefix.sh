@@ -32,27 +32,22 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$wine64" reg add \
 wineserver -w
 
 windows=$prefix/drive_c/windows
+# Names and sizes of a folder's files, sorted by name.
+listing() { find "$1" -maxdepth 1 -type f -printf '%f %s\n' | sort; }
 link_copies() {  # link_copies FOLDER BUILTINS: copies of BUILTINS' files become links to them
-  local file name
-  for file in "$1"/*; do
-    name=$(basename "$file")
-    [[ -f $file && ! -L $file && -f $2/$name ]] &&
-      [[ $(stat -c %s "$file") == $(stat -c %s "$2/$name") ]] && ln -sf "$2/$name" "$file"
-  done
-  return 0
+  join <(listing "$1") <(listing "$2") | awk '$2 == $3 { print $1 }' | sed "s|^|$2/|" |
+    xargs -r -d '\n' ln -sf -t "$1"
 }
 link_copies "$windows/system32" "$windows64"
 link_copies "$windows/system32/drivers" "$windows64"
 
 mkdir -p "$windows/syswow64/drivers"
-for file in "$wine_i386$windows32"/*; do
-  name=$(basename "$file")
-  case $name in
-    *.sys) ln -sf "$windows32/$name" "$windows/syswow64/drivers/$name" ;;
-    *.dll16 | *.drv16 | *.exe16 | *.mod16 | *.vxd) ;;  # 16-bit: nothing here runs them
-    *) ln -sf "$windows32/$name" "$windows/syswow64/$name" ;;
-  esac
-done
+# 16-bit modules stay out: nothing here runs them.
+find "$wine_i386$windows32" -maxdepth 1 -type f -printf '%f\n' |
+  grep -vE '\.(dll16|drv16|exe16|mod16|vxd)$' | sed "s|^|$windows32/|" >"$prefix/builtins32.txt"
+grep -v '\.sys$' "$prefix/builtins32.txt" | xargs -r -d '\n' ln -sf -t "$windows/syswow64"
+grep '\.sys$' "$prefix/builtins32.txt" | xargs -r -d '\n' ln -sf -t "$windows/syswow64/drivers"
+rm "$prefix/builtins32.txt"
 
 mkdir -p "$windows/Fonts"
 ln -sf /usr/share/wine/fonts/* "$windows/Fonts/"

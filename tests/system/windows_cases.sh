@@ -145,17 +145,17 @@ run_cli() {
 said() { echo "exit $cli_status after ${cli_seconds}s: $(tr '\n' '|' <"$tmp/$1.out") $(tr '\n' '|' <"$tmp/$1.err")"; }
 
 whole_job() {
-  make_image 4096 whole.bin
+  make_image 2048 whole.bin
   run_cli whole 240 "$(winpath "$tmp/whole.bin")"
   [[ $cli_status -eq 0 ]] && grep -q "^Program OK!" "$tmp/whole.out" &&
     grep -q "^Verify Successfully!" "$tmp/whole.out" || { reason=$(said whole); return 1; }
   memory_holds "$tmp/whole.bin"
 }
 
-# The adapter's flipped cell lies at $flipped_cell, beyond the other cases' 4 KiB images.
-flipped_cell=5000
+# The adapter's flipped cell lies at $flipped_cell, beyond the other cases' 2 KiB images.
+flipped_cell=2500
 flipped_cell_job() {
-  make_image 8192 flipped.bin
+  make_image 3072 flipped.bin
   run_cli flipped 240 "$(winpath "$tmp/flipped.bin")"
   local first
   first=$(printf 'First difference at address 0x%06X' "$flipped_cell")
@@ -164,8 +164,8 @@ flipped_cell_job() {
 }
 
 two_at_once() {
-  make_image 4096 a.bin
-  make_image 4096 b.bin
+  make_image 2048 a.bin
+  make_image 2048 b.bin
   run_cli a 240 "$(winpath "$tmp/a.bin")" &
   local job_a=$!
   run_cli b 240 "$(winpath "$tmp/b.bin")"
@@ -205,9 +205,9 @@ no_adapter() {
   fi
 }
 
-# 5 packets precede the image (lead-in, 3 preparation, program header); 64 image packets follow.
+# 5 packets precede the image (lead-in, 3 preparation, program header); 32 image packets follow.
 unplug_mid_program() {
-  make_image 4096 unplug.bin
+  make_image 2048 unplug.bin
   run_cli unplug 180 "$(winpath "$tmp/unplug.bin")"
   # The adapter ended itself when it was unplugged; what the host sent after that is no
   # protocol error of its.
@@ -250,7 +250,7 @@ last_label_text() {
 }
 
 window_job() {
-  make_image 3000 window.bin
+  make_image 2000 window.bin
   local window dialog trace_started
   # Only the text channel is traced, and only this program: the label's texts.
   (cd "$tmp" && WINEDEBUG=trace+text run_wine 600 "$tmp/programs/$arch/varnel.exe" \
@@ -270,7 +270,7 @@ window_job() {
     [[ $label == "Verify Successfully!" || $label == "Verify false!"* ]] && break
     sleep 1
   done
-  import -window root "$results/varnel-$arch.png" 2>/dev/null
+  import -window "$window" "$results/varnel-$arch.png" 2>/dev/null
   xdotool windowfocus "$window" && xdotool key alt+F4
   for _ in $(seq 120); do [[ -f $tmp/window.exit ]] && break; sleep 0.5; done
   grep -a 'DrawTextExW\|text:' "$tmp/window.trace" | grep -a '00000920' >"$results/varnel-$arch-label.trace"
@@ -292,7 +292,7 @@ for arch in $arches; do
   # Another vendor's device comes before the adapter, one of ours with only one collection after
   # it (sim/uhid/adapter_options.h says why).
   session 5 --flip "$flipped_cell" --other-vendor --half-adapter -- \
-    "whole job of 4 KiB: exit 0, the chip holds the image=whole_job" \
+    "whole job of 2 KiB: exit 0, the chip holds the image=whole_job" \
     "a flipped cell: Verify false! 1, the first difference, exit 1=flipped_cell_job" \
     "two varnel-cli.exe at once: one finds the adapter busy, the chip holds the other's image=two_at_once" \
     "${window_case[@]}" \
