@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "gui/error_text.h"
-#include "open_file_dialog.h"
+#include "open_dialog.h"
 #include "program_title.h"
 #include "varnel_error.h"
 #include "window_fonts.h"
@@ -205,8 +205,8 @@ void TRCom::EnableButton(bool enabled) {
 }
 
 std::optional<std::string> TRCom::AskForFile(const OpenDialogPreset& preset) {
-  OpenFileNameRequest request(frame_, preset);
-  return request.Show();
+  OpenDialog dialog(frame_, preset);
+  return dialog.Show();
 }
 
 void TRCom::ShowError(const std::string& text) {
