@@ -48,6 +48,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   bool optionsEnded = false;
   std::vector<std::string> images;
   std::string value;
+  bool listAdapters = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -63,6 +64,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (TakeValue(arguments, i, "--link", value)) {
       if (value.empty()) return UsageError("--link needs a library file");
       line.linkLibraryFile = value;
+    } else if (argument == "--list-adapters") {
+      listAdapters = true;
     } else if (argument == "--series") {
       line.series = true;
     } else if (TakeValue(arguments, i, "--log", value)) {
@@ -82,6 +85,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return UsageError("unknown option " + PrintableText(argument));
     }
   }
+  if (listAdapters) {
+    if (!images.empty()) return UsageError("--list-adapters takes no image file");
+    line.action = CommandLine::Action::kListAdapters;
+    return line;
+  }
   if (images.empty()) return UsageError("no image file given");
   if (images.size() > 1) return UsageError("only one image file can be programmed at a time");
   line.action = CommandLine::Action::kRunJob;
@@ -91,6 +99,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
   return "Usage: varnel-cli [OPTIONS] IMAGE\n"
+         "       varnel-cli [--link FILE] --list-adapters\n"
          "Programs IMAGE into the target chip through the programming adapter, reads it back and\n"
          "verifies it. Before that it prints the image's length, CRC-32 and SHA-256.\n"
          "\n"
@@ -112,6 +121,9 @@ std::string UsageText() {
          "     \"program\":\"ok\",\"verified\":true,\"mismatches\":1,\"first_difference\":100,\n"
          "     \"not_sent\":0,\"not_read_back\":0,\"exit\":1,\"duration_s\":4.213}\n"
          "  --link FILE             load this link library file instead of the default one\n"
+         "  --list-adapters         list the attached adapters, one line each: its ID (the USB\n"
+         "                          port it is plugged into) and, on Linux, its hidraw nodes;\n"
+         "                          exit status 3 when none is attached\n"
          "  --help                  show this text\n"
          "  --version               show the version\n"
          "\n"

@@ -8,7 +8,7 @@
 namespace varnel::cli {
 
 struct CommandLine {
-  enum class Action { kRunJob, kShowHelp, kShowVersion, kUsageError };
+  enum class Action { kRunJob, kListAdapters, kShowHelp, kShowVersion, kUsageError };
 
   Action action = Action::kUsageError;
   std::string linkLibraryFile;  // empty: the default name

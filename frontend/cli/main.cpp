@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/adapter_list.h"
 #include "cli/command_line.h"
 #include "cli/console_run.h"
 #include "cli/job_outcome.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "varnel-cli: %s\n%s", commandLine.error.c_str(),
                    varnel::cli::UsageText().c_str());
       return varnel::cli::kUsageOrFileError;
+    case CommandLine::Action::kListAdapters:
+      return varnel::cli::ListAdapters(commandLine, stdout, stderr);
     case CommandLine::Action::kRunJob:
       break;
   }

@@ -88,6 +88,30 @@ TEST(CliWithVirtualAdapter, BadSetupIsReportedAndNoAdapterIsFound) {
       << run.output;
 }
 
+// Each adapter on a line of its own, in port order; none attached is exit status 3.
+TEST(CliWithVirtualAdapter, ListsTheAttachedAdaptersInPortOrder) {
+  const auto list = [](const std::string& setup, std::string& out) {
+    const std::string command = "VARNEL_VIRTUAL_ADAPTER='" + setup +
+                                "' '" VARNEL_CLI "' --link '" VIRTUAL_QUORLINK
+                                "' --list-adapters 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string out;
+  EXPECT_EQ(list("adapters=11,flip@3=5", out), 0) << out;
+  std::string expected;
+  for (int port = 1; port <= 11; ++port) expected += "virtual-" + std::to_string(port) + "\n";
+  EXPECT_EQ(out, expected);
+
+  out.clear();
+  EXPECT_EQ(list("no-adapter", out), 3);
+  EXPECT_EQ(out, "varnel-cli: no adapter found (link library " VIRTUAL_QUORLINK ")\n");
+}
+
 std::string Slurp(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

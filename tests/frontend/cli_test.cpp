@@ -188,6 +188,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "--link '" FAKE_LINK_WITHOUT_DEVICE_INI "' IMAGE", 3, "",
                 "varnel-cli: cannot load the link library " FAKE_LINK_WITHOUT_DEVICE_INI
                 ": it has no entry point DeviceIni\n"},
+        // A library without adapter IDs: DeviceIni tells whether its first adapter is there.
+        CliCase{"list_adapters_of_a_library_without_ids", "", "LINK --list-adapters", 0,
+                "first adapter (the link library gives no adapter IDs)\n", ""},
+        CliCase{"list_adapters_none_attached", "FAKE_QUORLINK_DEVICE_INI=0", "LINK --list-adapters",
+                3, "", "varnel-cli: no adapter found (link library FAKE)\n"},
+        CliCase{"list_adapters_without_device_ini", "",
+                "--list-adapters --link '" FAKE_LINK_WITHOUT_DEVICE_INI "'", 3, "",
+                "varnel-cli: cannot load the link library " FAKE_LINK_WITHOUT_DEVICE_INI
+                ": it has no entry point DeviceIni\n"},
+        CliCase{"list_adapters_with_an_image", "", "LINK --list-adapters IMAGE", 2, "",
+                "varnel-cli: --list-adapters takes no image file\n", true},
         CliCase{"missing_image", "", "LINK /nonexistent/x.bin", 2, "",
                 "varnel-cli: Cannot open file /nonexistent/x.bin\n"},
         CliCase{"no_image", "", "LINK", 2, "", "varnel-cli: no image file given\nUsage: ", true},
