@@ -34,9 +34,10 @@ QUORLINK_API unsigned char* QUORLINK_CALL ReadBuffer(unsigned char* pData, int n
 // Every attached adapter has an ID that names the USB port it is plugged into, so it stays the
 // same across replugs and reboots and can be written on the socket: on Linux the port path of
 // the USB device (e.g. "1-1.2"), on Windows the location of the USB device (e.g. "14.0-2.1": the
-// host controller's PCI device and function, then the ports from the root hub down). IDs are
-// made of letters, digits, '.', '_' and '-'. An adapter whose place the system does not tell
-// has the ID "unknown". DeviceIni takes the first adapter in the order the system lists its
+// host controller's PCI device and function, then the ports from the root hub down); a Linux
+// HID device not on USB (uhid) has its parent folder's name and its physical path instead. IDs
+// are made of letters, digits, '.', '_' and '-'. An adapter whose place the system does not
+// tell has the ID "unknown". DeviceIni takes the first adapter in the order the system lists its
 // collections, which need not be the first ID listed; DeviceIniById opens a named one. The two
 // channels are library-wide, so one process works with one adapter at a time: programming
 // several at once takes one process per adapter. Both functions below came after the first
