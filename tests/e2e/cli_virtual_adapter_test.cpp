@@ -88,7 +88,8 @@ TEST(CliWithVirtualAdapter, BadSetupIsReportedAndNoAdapterIsFound) {
       << run.output;
 }
 
-// Each adapter on a line of its own, in port order; none attached is exit status 3.
+// Each adapter on a line of its own, in port order; none attached, or no listing of the
+// system's devices, is exit status 3.
 TEST(CliWithVirtualAdapter, ListsTheAttachedAdaptersInPortOrder) {
   const auto list = [](const std::string& setup, std::string& out) {
     const std::string command = "VARNEL_VIRTUAL_ADAPTER='" + setup +
@@ -110,6 +111,10 @@ TEST(CliWithVirtualAdapter, ListsTheAttachedAdaptersInPortOrder) {
   out.clear();
   EXPECT_EQ(list("no-adapter", out), 3);
   EXPECT_EQ(out, "varnel-cli: no adapter found (link library " VIRTUAL_QUORLINK ")\n");
+
+  out.clear();
+  EXPECT_EQ(list("fail-discovery=1", out), 3);
+  EXPECT_EQ(out, "varnel-cli: the link library " VIRTUAL_QUORLINK " could not list the adapters\n");
 }
 
 std::string Slurp(const std::string& file) {
