@@ -7,6 +7,7 @@
 #include <new>
 
 #include "adapter/adapter_identity.h"
+#include "adapter/ascii_case.h"
 #include "adapter/windows/usb_port_id.h"
 
 namespace adapter {
@@ -20,10 +21,6 @@ static_assert(kPresentDeviceInterfaces == 0x12);
 constexpr bool kIs32Bit = sizeof(void*) == 4;
 static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == (kIs32Bit ? 28 : 32));
 static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == (kIs32Bit ? 5 : 8));
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 }  // namespace
 
@@ -97,9 +94,7 @@ bool IsAdapterInterfacePath(const std::string& path) {
   char wanted[32];
   std::snprintf(wanted, sizeof(wanted), "vid_%04x&pid_%04x", unsigned{kVendorId},
                 unsigned{kProductId});
-  std::string lowered(path);
-  for (char& c : lowered) c = LowerAscii(c);
-  return lowered.find(wanted) != std::string::npos;
+  return Lowercase(path).find(wanted) != std::string::npos;
 }
 
 std::vector<std::string> AdapterInterfacePaths() {

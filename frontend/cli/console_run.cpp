@@ -1,11 +1,11 @@
 #include "cli/console_run.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "adapter/ascii_case.h"
 #include "cli/image_watch.h"
 #include "cli/job_log_line.h"
 #include "cli/job_runner.h"
@@ -119,11 +119,6 @@ class ConsoleSeries : public SeriesSteps {
   ConsoleInputLines input_;
 };
 
-std::string Lowercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
 int RunFromConsole(const CommandLine& commandLine, const std::string& tool) {
@@ -149,11 +144,11 @@ int RunFromConsole(const CommandLine& commandLine, const std::string& tool) {
   std::printf("%s\n", FingerprintLine(commandLine.imageFile, commandLine.format, image).c_str());
   std::fflush(stdout);
   if (!commandLine.expectedSha256.empty() &&
-      Lowercase(commandLine.expectedSha256) != image.sha256) {
+      adapter::Lowercase(commandLine.expectedSha256) != image.sha256) {
     std::fprintf(stderr,
                  "varnel-cli: the image's SHA-256 is %s, not the expected %s; nothing was "
                  "programmed\n",
-                 image.sha256.c_str(), Lowercase(commandLine.expectedSha256).c_str());
+                 image.sha256.c_str(), adapter::Lowercase(commandLine.expectedSha256).c_str());
     return kUsageOrFileError;
   }
 

@@ -48,6 +48,27 @@ void FlatImageBuilder::Place(uint64_t address, std::span<const uint8_t> bytes, i
   }
 }
 
+void ForEachRecord(std::string_view text, const EndRecordTexts& texts,
+                   const std::function<bool(int lineNumber, std::string_view line)>& onRecord) {
+  int lineNumber = 0;
+  int endLine = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.remove_suffix(1);
+    }
+    ++lineNumber;
+    if (line.empty()) continue;
+    if (endLine != 0) {
+      throw ImageFormatError(lineNumber, texts.recordAfterIt + std::to_string(endLine));
+    }
+    if (onRecord(lineNumber, line)) endLine = lineNumber;
+  }
+  if (endLine == 0) throw ImageFormatError(lineNumber + 1, texts.missing);
+}
+
 bool DecodeHexPairs(std::string_view digits, std::vector<uint8_t>& bytes) {
   if (digits.size() % 2 != 0) return false;
   bytes.clear();
