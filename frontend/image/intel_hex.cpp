@@ -1,5 +1,6 @@
 #include "image/intel_hex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -68,6 +69,23 @@ void ExpectDataLength(const Record& record, size_t length, int lineNumber) {
   }
 }
 
+// Where data records land: under an extended segment address their offsets wrap within the 64 KiB
+// segment, under an extended linear address (or none) they run on.
+struct Addressing {
+  uint64_t base = 0;
+  bool segmented = false;
+};
+
+void PlaceData(FlatImageBuilder& image, const Addressing& addressing, const Record& record,
+               int lineNumber) {
+  constexpr size_t kSegmentSize = 0x10000;
+  const size_t beforeWrap = addressing.segmented
+                                ? std::min(record.data.size(), kSegmentSize - record.offset)
+                                : record.data.size();
+  image.Place(addressing.base + record.offset, record.data.first(beforeWrap), lineNumber);
+  image.Place(addressing.base, record.data.subspan(beforeWrap), lineNumber);
+}
+
 }  // namespace
 
 std::vector<uint8_t> DecodeIntelHex(std::string_view text, int64_t imageLimit) {
@@ -76,23 +94,23 @@ std::vector<uint8_t> DecodeIntelHex(std::string_view text, int64_t imageLimit) {
       "no end-of-file record: the file is cut short"};
   FlatImageBuilder image(imageLimit);
   std::vector<uint8_t> bytes;
-  uint64_t base = 0;
+  Addressing addressing;
   ForEachRecord(text, kEndRecordTexts, [&](int lineNumber, std::string_view line) {
     const Record record = ParseRecord(line, lineNumber, bytes);
     switch (record.type) {
       case kData:
-        image.Place(base + record.offset, record.data, lineNumber);
+        PlaceData(image, addressing, record, lineNumber);
         return false;
       case kEndOfFile:
         ExpectDataLength(record, 0, lineNumber);
         return true;
       case kExtendedSegmentAddress:
         ExpectDataLength(record, 2, lineNumber);
-        base = static_cast<uint64_t>(record.data[0] << 8 | record.data[1]) << 4;
+        addressing = {static_cast<uint64_t>(record.data[0] << 8 | record.data[1]) << 4, true};
         return false;
       case kExtendedLinearAddress:
         ExpectDataLength(record, 2, lineNumber);
-        base = static_cast<uint64_t>(record.data[0] << 8 | record.data[1]) << 16;
+        addressing = {static_cast<uint64_t>(record.data[0] << 8 | record.data[1]) << 16, false};
         return false;
       case kStartSegmentAddress:
       case kStartLinearAddress:
