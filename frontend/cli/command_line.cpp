@@ -73,11 +73,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.logFile = value;
     } else if (TakeValue(arguments, i, "--format", value)) {
       const auto format = ImageFormatNamed(value);
-      if (!format) {
+      if (!format && value != "auto") {
         return UsageError("unknown image format '" + PrintableText(value) +
-                          "' (raw, ihex or srec)");
+                          "' (auto, raw, ihex or srec)");
       }
-      line.format = *format;
+      line.format = format;
     } else if (TakeValue(arguments, i, "--expect-sha256", value)) {
       if (!IsSha256Text(value)) return UsageError("--expect-sha256 needs 64 hexadecimal digits");
       line.expectedSha256 = value;
@@ -103,10 +103,13 @@ std::string UsageText() {
          "Programs IMAGE into the target chip through the programming adapter, reads it back and\n"
          "verifies it. Before that it prints the image's length, CRC-32 and SHA-256.\n"
          "\n"
-         "  --format raw|ihex|srec  how IMAGE is read (default raw: an \".obj\" file from its\n"
-         "                          byte 256 on, any other file whole; ihex: Intel HEX; srec:\n"
-         "                          Motorola S-records; both decoded into one image from\n"
-         "                          address 0, gaps filled with FF)\n"
+         "  --format FORMAT         how IMAGE is read: auto (the default) by its extension,\n"
+         "                          .hex and .ihx as ihex, .srec .s19 .s28 .s37 .mot as srec,\n"
+         "                          any other as raw; raw: an \".obj\" file from its byte 256\n"
+         "                          on, any other file whole; ihex: Intel HEX; srec: Motorola\n"
+         "                          S-records; both decoded into one image from address 0,\n"
+         "                          gaps filled with FF. The fingerprint line names the format\n"
+         "                          taken\n"
          "  --expect-sha256 HEX     program only an image whose SHA-256 is HEX (64 hex digits)\n"
          "  --series                program chip after chip with the image loaded once: after\n"
          "                          each chip its result and the tally, then Enter for the next\n"
@@ -130,8 +133,9 @@ std::string UsageText() {
          "Exit status:\n"
          "  0    programmed and verified; with --series: at least one chip ran and every chip\n"
          "       passed\n"
-         "  1    program, verify or another step of the job failed (a line says which); with\n"
-         "       --series: a chip failed\n"
+         "  1    program, verify or another step of the job failed (a line says which), or an\n"
+         "       unexpected error (such as memory running out) stopped it; with --series: a\n"
+         "       chip failed\n"
          "  2    usage or image file error, or an image other than --expect-sha256; nothing\n"
          "       was sent. Also: the log cannot be written, or IMAGE changed during a series\n"
          "  3    no adapter found, or the link library cannot be loaded\n"

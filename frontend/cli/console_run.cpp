@@ -65,7 +65,7 @@ class ConsoleJobs {
       facts.host = host_;
       facts.tool = tool_;
       facts.imageFile = commandLine_.imageFile;
-      facts.format = commandLine_.format;
+      facts.format = image_.format;
       facts.image = &image_;
       facts.chip = chip;
       facts.linkLibraryFile = frontEnd_.LinkModule.libraryFile;
@@ -136,12 +136,13 @@ int RunFromConsole(const CommandLine& commandLine, const std::string& tool) {
 
   LoadedImage image;
   try {
-    image = LoadImage(commandLine.imageFile, commandLine.format);
+    image = LoadImage(commandLine.imageFile,
+                      commandLine.format.value_or(ImageFormatOfFile(commandLine.imageFile)));
   } catch (const VarnelError& error) {
     std::fprintf(stderr, "varnel-cli: %s\n", error.what());
     return kUsageOrFileError;
   }
-  std::printf("%s\n", FingerprintLine(commandLine.imageFile, commandLine.format, image).c_str());
+  std::printf("%s\n", FingerprintLine(commandLine.imageFile, image).c_str());
   std::fflush(stdout);
   if (!commandLine.expectedSha256.empty() &&
       adapter::Lowercase(commandLine.expectedSha256) != image.sha256) {

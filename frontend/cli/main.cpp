@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,9 @@
 
 using varnel::cli::CommandLine;
 
-int main(int argc, char** argv) {
-  varnel::process::KeepStandardDescriptorsOpen();
-  varnel::process::IgnoreBrokenPipes();
-  varnel::process::CatchStopSignals();
-  varnel::link_loader::SecureLibrarySearchPath();
+namespace {
+
+int Run(int argc, char** argv) {
   const CommandLine commandLine =
       varnel::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
@@ -35,4 +34,23 @@ int main(int argc, char** argv) {
       break;
   }
   return varnel::cli::RunFromConsole(commandLine, "varnel-cli " VARNEL_VERSION);
+}
+
+}  // namespace
+
+// Whatever goes wrong ends the program with a line and a failure status: an exception that left
+// main would abort it (or, on Windows, exit with the status that reads "no adapter").
+int main(int argc, char** argv) {
+  varnel::process::KeepStandardDescriptorsOpen();
+  varnel::process::IgnoreBrokenPipes();
+  varnel::process::CatchStopSignals();
+  varnel::link_loader::SecureLibrarySearchPath();
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "varnel-cli: stopped by an unexpected error: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "varnel-cli: stopped by an unexpected error\n");
+  }
+  return varnel::cli::kJobFailed;
 }

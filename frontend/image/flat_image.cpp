@@ -1,6 +1,7 @@
 #include "image/flat_image.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "image/image_format_error.h"
@@ -34,8 +35,14 @@ void FlatImageBuilder::Place(uint64_t address, std::span<const uint8_t> bytes, i
   }
   const size_t end = static_cast<size_t>(address) + bytes.size();
   if (end > image_.size()) {
-    image_.resize(end, 0xFF);
-    given_.resize(end, false);
+    try {
+      image_.resize(end, 0xFF);
+      given_.resize(end, false);
+    } catch (const std::bad_alloc&) {
+      throw ImageFormatError(lineNumber, "data at address " + Hex(address) + " makes the image " +
+                                             std::to_string(end) +
+                                             " bytes, more than this computer can hold in memory");
+    }
   }
   for (size_t i = 0; i < bytes.size(); ++i) {
     const size_t at = static_cast<size_t>(address) + i;

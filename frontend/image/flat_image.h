@@ -16,8 +16,8 @@ class FlatImageBuilder {
   // imageLimit: the largest image the job can take, in bytes; no record may reach beyond it.
   explicit FlatImageBuilder(int64_t imageLimit) : imageLimit_(imageLimit) {}
 
-  // Throws ImageFormatError naming lineNumber when the bytes lie beyond the limit or overlap
-  // earlier bytes with other values.
+  // Throws ImageFormatError naming lineNumber when the bytes lie beyond the limit, overlap
+  // earlier bytes with other values, or make an image too large to hold in memory.
   void Place(uint64_t address, std::span<const uint8_t> bytes, int lineNumber);
 
   std::vector<uint8_t> Take() { return std::move(image_); }
