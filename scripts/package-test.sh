@@ -53,7 +53,8 @@ deb_contents() {
   local private_libdir expected actual
   private_libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build/CMakeCache.txt)/varnel
   expected=$(printf '%s\n' usr/bin/varnel usr/bin/varnel-cli "usr/$private_libdir/libquorlink.so" \
-    usr/lib/udev/rules.d/70-quorlink.rules usr/share/applications/varnel.desktop \
+    usr/lib/udev/rules.d/70-quorlink.rules usr/lib/tmpfiles.d/varnel.conf \
+    usr/share/applications/varnel.desktop \
     usr/share/doc/varnel/changelog.gz usr/share/doc/varnel/copyright \
     usr/share/icons/hicolor/scalable/apps/varnel.svg usr/share/man/man1/varnel-cli.1.gz \
     usr/share/man/man1/varnel.1.gz | sort)
