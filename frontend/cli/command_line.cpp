@@ -141,8 +141,8 @@ std::string UsageText() {
          "  3    no adapter found, or the link library cannot be loaded\n"
          "  4    adapter busy: another job is using it; nothing was sent\n"
          "  5    adapter found but not accessible to this user; nothing was sent\n"
-         "  130  interrupted by SIGINT (Ctrl-C), 143 by SIGTERM: the chip may be partly\n"
-         "       programmed\n";
+         "  129  interrupted by SIGHUP (its terminal closed), 130 by SIGINT (Ctrl-C), 143 by\n"
+         "       SIGTERM: the chip may be partly programmed\n";
 }
 
 }  // namespace varnel::cli

@@ -13,7 +13,7 @@ struct ChipResult {
   // written: no further chip may be programmed without its record. A short reason ("the log
   // cannot be written") for the series' last line; ProgramChip has printed the error itself.
   std::optional<std::string> haltReason;
-  // The stop signal (SIGINT, SIGTERM) that cut the job short, or 0.
+  // The stop signal (SIGHUP, SIGINT, SIGTERM) that cut the job short, or 0.
   int stopSignal = 0;
 };
 

@@ -215,7 +215,7 @@ TEST(CliHelp, ExplainsTheExitStatus) {
   EXPECT_NE(run.out.find("Usage: varnel-cli [OPTIONS] IMAGE"), std::string::npos);
   for (const char* line : {"0    programmed and verified", "3    no adapter found",
                            "4    adapter busy", "5    adapter found but not accessible",
-                           "130  interrupted by SIGINT (Ctrl-C), 143 by SIGTERM"}) {
+                           "129  interrupted by SIGHUP (its terminal closed), 130 by SIGINT"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
   }
 }
@@ -245,6 +245,9 @@ TEST(CliOutcome, RefusedAndInterruptedJobs) {
        5,
        {"adapter found but not accessible: /dev/hidraw3 cannot be opened by this user (see "
         "docs/linux-access.md); nothing was sent"}},
+      {[](auto& r) { r.interruptedBySignal = SIGHUP; },
+       129,
+       {"interrupted by SIGHUP: the chip may be partly programmed"}},
       {[](auto& r) { r.interruptedBySignal = SIGINT; },
        130,
        {"interrupted by SIGINT: the chip may be partly programmed"}},
