@@ -50,7 +50,7 @@ struct SeriesResult {
 // operator's choice. A failed chip does not end the series; a changed image file or a halt
 // does, before the next chip; a stop signal (Ctrl-C) during a chip or while the operator is asked
 // ends the series at once. Exit status 0 only when at least one chip ran and every chip passed;
-// 128 + the signal number after a stop signal (130 for SIGINT, 143 for SIGTERM); 2 when the
+// 128 + the signal number after a stop signal (129 SIGHUP, 130 SIGINT, 143 SIGTERM); 2 when the
 // series was halted or the image changed; 1 otherwise.
 SeriesResult RunSeries(SeriesSteps& steps);
 
