@@ -29,13 +29,9 @@ LoadedImage ReadAndDecode(const std::string& fileName, ImageFormat format) {
     loaded.fileSize = static_cast<int64_t>(file.size());
     loaded.fileSha256 = Sha256Hex(file);
     const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-    try {
-      loaded.image = ByteStream(format == ImageFormat::kIntelHex
-                                    ? DecodeIntelHex(text, LargestImage())
-                                    : DecodeMotorolaSRecord(text, LargestImage()));
-    } catch (const ImageFormatError& error) {
-      throw VarnelError("Image file " + PrintableText(fileName) + ", " + error.what());
-    }
+    loaded.image =
+        ByteStream(format == ImageFormat::kIntelHex ? DecodeIntelHex(text, LargestImage())
+                                                    : DecodeMotorolaSRecord(text, LargestImage()));
   }
   const std::span<const uint8_t> image =
       std::span(loaded.image.Bytes()).subspan(static_cast<size_t>(loaded.image.Position()));
@@ -47,13 +43,18 @@ LoadedImage ReadAndDecode(const std::string& fileName, ImageFormat format) {
 
 }  // namespace
 
+// The decoders and the memory know nothing of the file's name: it is added here, where their
+// errors leave the loading.
 LoadedImage LoadImage(const std::string& fileName, ImageFormat format) {
+  const auto imageFile = [&] { return "Image file " + PrintableText(fileName); };
   try {
     return ReadAndDecode(fileName, format);
+  } catch (const ImageFormatError& error) {
+    throw VarnelError(imageFile() + ", " + error.what());
   } catch (const std::bad_alloc&) {
     // What the loaders do not foresee (a copy, a decoded image next to its file) can still run
     // out of memory: the file is then refused like any image too large to hold.
-    throw VarnelError("Image file " + PrintableText(fileName) + " is too large to hold in memory");
+    throw VarnelError(imageFile() + " is too large to hold in memory");
   }
 }
 
