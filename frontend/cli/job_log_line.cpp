@@ -1,9 +1,9 @@
 #include "cli/job_log_line.h"
 
-#include <csignal>
 #include <cstdio>
 
 #include "cli/json_line.h"
+#include "cli/signal_name.h"
 #include "os/host_facts.h"
 #include "os/system_text.h"
 
@@ -21,12 +21,6 @@ const char* ProgramName(JobReport::ProgramResult result) {
       return "not-run";
   }
   return "not-run";
-}
-
-std::string SignalName(int signal) {
-  if (signal == SIGINT) return "SIGINT";
-  if (signal == SIGTERM) return "SIGTERM";
-  return std::to_string(signal);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {

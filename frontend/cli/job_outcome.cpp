@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "cli/signal_name.h"
 #include "job/command_packets.h"
 #include "printable_text.h"
 
@@ -33,12 +34,6 @@ const char* StepName(JobStep step) {
       return "finish";
   }
   return "unknown";
-}
-
-std::string SignalName(int signal) {
-  if (signal == SIGINT) return "SIGINT";
-  if (signal == SIGTERM) return "SIGTERM";
-  return "signal " + std::to_string(signal);
 }
 
 // What each step that opened the link lost, and each step that could not open it.
@@ -109,6 +104,9 @@ ExitStatus ExitStatusFor(const JobReport& report) {
     case Outcome::kAdapterNotAccessible:
       return kAdapterNotAccessible;
     case Outcome::kInterrupted:
+#if defined(SIGHUP)
+      if (report.interruptedBySignal == SIGHUP) return kInterruptedBySighup;
+#endif
       if (report.interruptedBySignal == SIGINT) return kInterruptedBySigint;
       if (report.interruptedBySignal == SIGTERM) return kInterruptedBySigterm;
       return kJobFailed;

@@ -15,6 +15,7 @@ enum ExitStatus : int {
   kNoAdapter = 3,  // also a link library that cannot be loaded
   kAdapterBusy = 4,
   kAdapterNotAccessible = 5,
+  kInterruptedBySighup = 129,
   kInterruptedBySigint = 130,
   kInterruptedBySigterm = 143,
 };

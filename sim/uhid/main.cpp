@@ -1,9 +1,10 @@
 // varnel-uhid-adapter: the programming adapter as virtual HID devices on a real kernel, for the
-// system tests of the link library (the hidraw backend, and the Windows backend under wine).
-// Serves until SIGTERM/SIGINT or until an unplug fault has fired, then writes the target memory
-// to the dump file and a summary to standard error; SIGUSR1 writes the dump file at once and
-// serves on. Exit status 0 when the host spoke the protocol cleanly and never touched the
-// foreign device, 1 when it did not, 2 on a usage or system error.
+// system tests of the link library (the hidraw backend, and the Windows backend under wine); one
+// or several adapters. Serves until SIGTERM/SIGINT or until an unplug fault has fired on every
+// adapter, then writes each target memory to its dump file and a summary to standard error;
+// SIGUSR1 writes the dump files at once and serves on. Exit status 0 when the host spoke the
+// protocol cleanly and never touched a device beside the adapters, 1 when it did not, 2 on a
+// usage or system error.
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 
 #include "adapter_options.h"
 #include "foreign_device.h"
+#include "several_adapters.h"
 #include "virtual_adapter.h"
 
 namespace {
@@ -29,8 +31,10 @@ using varnel::uhid::AdapterOptions;
 using varnel::uhid::ForeignDevice;
 using varnel::uhid::ForeignKind;
 using varnel::uhid::VirtualAdapter;
+using Adapters = std::vector<std::unique_ptr<VirtualAdapter>>;
+using ForeignDevices = std::vector<std::unique_ptr<ForeignDevice>>;
 
-// The stop signals, and SIGUSR1 (write the dump now), read from a signalfd.
+// The stop signals, and SIGUSR1 (write the dump files now), read from a signalfd.
 int BlockSignals() {
   sigset_t signals;
   sigemptyset(&signals);
@@ -53,6 +57,13 @@ void RaisePriority() {
   }
 }
 
+bool AllUnplugged(const Adapters& adapters) {
+  for (const auto& adapter : adapters) {
+    if (!adapter->Unplugged()) return false;
+  }
+  return !adapters.empty();
+}
+
 void Dump(const std::string& path, const VirtualAdapter& adapter) {
   // Written aside and renamed, so that a reader waiting for the file never sees half of it.
   const std::string written = path + ".tmp";
@@ -68,6 +79,13 @@ void Dump(const std::string& path, const VirtualAdapter& adapter) {
   }
 }
 
+void DumpAll(const AdapterOptions& options, const Adapters& adapters) {
+  for (std::uint64_t number = 1; number <= adapters.size(); ++number) {
+    const std::string dumpPath = varnel::uhid::DumpPathOfAdapter(options, number);
+    if (!dumpPath.empty()) Dump(dumpPath, *adapters[number - 1]);
+  }
+}
+
 // True for a stop signal, false for a dump request.
 bool TakeSignal(int signalFd) {
   signalfd_siginfo signal{};
@@ -77,47 +95,52 @@ bool TakeSignal(int signalFd) {
   return signal.ssi_signo != SIGUSR1;
 }
 
-void Serve(int signalFd, const std::vector<std::unique_ptr<ForeignDevice>>& foreign,
-           VirtualAdapter* adapter, const std::string& dumpPath) {
+void Serve(int signalFd, const AdapterOptions& options, const ForeignDevices& foreign,
+           const Adapters& adapters) {
   std::vector<pollfd> fds{{signalFd, POLLIN, 0}};
   const auto addAll = [&fds](const std::vector<int>& descriptors) {
     for (int fd : descriptors) fds.push_back({fd, POLLIN, 0});
   };
   for (const auto& device : foreign) addAll(device->Descriptors());
-  const std::size_t adapterFirst = fds.size();
-  if (adapter) addAll(adapter->Descriptors());
+  const std::size_t adaptersFirst = fds.size();
+  for (const auto& adapter : adapters) addAll(adapter->Descriptors());
 
-  while (!(adapter && adapter->Unplugged())) {
+  while (!AllUnplugged(adapters)) {
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "poll");
     }
     if (fds[0].revents != 0) {
       if (TakeSignal(signalFd)) return;
-      if (adapter && !dumpPath.empty()) Dump(dumpPath, *adapter);
+      DumpAll(options, adapters);
     }
-    for (std::size_t i = 1; i < adapterFirst; ++i) {
+    for (std::size_t i = 1; i < adaptersFirst; ++i) {
       if (fds[i].revents != 0) {
         for (const auto& device : foreign) device->ServePending();
         break;
       }
     }
-    if (adapter) {
+    for (std::size_t index = 0; index < adapters.size(); ++index) {
       // Descriptors() lists the command collection first, then the data collection.
-      const bool commandReady = fds[adapterFirst].revents != 0;
-      const bool dataReady = fds[adapterFirst + 1].revents != 0;
-      if (commandReady || dataReady) adapter->ServePending(commandReady, dataReady);
+      pollfd* own = &fds[adaptersFirst + 2 * index];
+      const bool commandReady = own[0].revents != 0;
+      const bool dataReady = own[1].revents != 0;
+      if (commandReady || dataReady) adapters[index]->ServePending(commandReady, dataReady);
+      // An unplugged adapter is served no more; the others go on.
+      if (adapters[index]->Unplugged()) own[0].fd = own[1].fd = -1;
     }
   }
 }
 
 // The summary on standard error; true when nothing went wrong on the wire.
-bool Report(const std::vector<std::unique_ptr<ForeignDevice>>& foreign,
-            const VirtualAdapter* adapter) {
+bool Report(const ForeignDevices& foreign, const Adapters& adapters) {
   bool clean = true;
-  if (adapter) {
+  for (std::size_t index = 0; index < adapters.size(); ++index) {
+    const VirtualAdapter* adapter = adapters[index].get();
     const auto& emulator = adapter->Emulator();
-    std::fprintf(stderr, "adapter: %llu packets written, %llu read, %llu resets%s\n",
+    const std::string name =
+        adapters.size() == 1 ? std::string("adapter") : "adapter " + std::to_string(index + 1);
+    std::fprintf(stderr, "%s: %llu packets written, %llu read, %llu resets%s\n", name.c_str(),
                  static_cast<unsigned long long>(emulator.PacketsWritten()),
                  static_cast<unsigned long long>(emulator.PacketsRead()),
                  static_cast<unsigned long long>(emulator.Resets()),
@@ -131,7 +154,7 @@ bool Report(const std::vector<std::unique_ptr<ForeignDevice>>& foreign,
     if (errors.size() > kShownErrors) {
       std::fprintf(stderr, "... and %zu more protocol errors\n", errors.size() - kShownErrors);
     }
-    clean = emulator.Log().Empty();
+    clean = clean && emulator.Log().Empty();
   }
   for (const auto& device : foreign) {
     std::fprintf(stderr, "%s: %llu reports\n", device->Name().c_str(),
@@ -153,26 +176,28 @@ int main(int argc, char** argv) {
   try {
     const int signalFd = BlockSignals();
     if (options->realtime) RaisePriority();
-    std::vector<std::unique_ptr<ForeignDevice>> foreign;
-    const auto present = [&](bool afterAdapter) {
+    ForeignDevices foreign;
+    const auto present = [&](bool afterAdapters) {
       for (const ForeignKind kind : options->foreignDevices) {
-        if ((kind == ForeignKind::kHalfAdapter) != afterAdapter) continue;
+        if ((kind == ForeignKind::kHalfAdapter) != afterAdapters) continue;
         foreign.push_back(std::make_unique<ForeignDevice>(kind, options->reportLength));
         foreign.back()->WaitUntilStarted();
       }
     };
     present(false);
-    std::unique_ptr<VirtualAdapter> adapter;
-    if (options->adapterPresent) {
-      adapter = std::make_unique<VirtualAdapter>(*options);
-      adapter->WaitUntilStarted();
+    Adapters adapters;
+    for (std::uint64_t number = 1; options->adapterPresent && number <= options->adapterCount;
+         ++number) {
+      adapters.push_back(std::make_unique<VirtualAdapter>(
+          varnel::uhid::OptionsOfAdapter(*options, number), number));
+      adapters.back()->WaitUntilStarted();
     }
     present(true);
 
-    Serve(signalFd, foreign, adapter.get(), options->dumpPath);
+    Serve(signalFd, *options, foreign, adapters);
 
-    if (adapter && !options->dumpPath.empty()) Dump(options->dumpPath, *adapter);
-    return Report(foreign, adapter.get()) ? 0 : 1;
+    DumpAll(*options, adapters);
+    return Report(foreign, adapters) ? 0 : 1;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel-uhid-adapter: %s\n", failure.what());
     return 2;
