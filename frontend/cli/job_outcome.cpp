@@ -66,10 +66,7 @@ std::vector<std::string> StepProblems(const JobReport& report) {
       lines.emplace_back("the finish packet was not sent: the verify pass had stopped");
     }
   }
-  if (report.Step(JobStep::kProgramImage).opened &&
-      report.program == JobReport::ProgramResult::kFail &&
-      report.Step(JobStep::kProgramImage).complete && report.Step(JobStep::kLeadIn).complete &&
-      report.Step(JobStep::kPrepareTarget).complete) {
+  if (report.programFailure == JobReport::ProgramFailure::kClosingCheck) {
     lines.emplace_back("the adapter did not answer the closing check of the program step");
   }
   return lines;

@@ -178,7 +178,12 @@ void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   const bool earlierStepsComplete =
       report.Step(JobStep::kLeadIn).complete && report.Step(JobStep::kPrepareTarget).complete;
   const bool adapterAnswers = link.Open();
-  if (adapterAnswers && everyPacketWent && earlierStepsComplete) {
+  if (!everyPacketWent || !earlierStepsComplete) {
+    report.programFailure = JobReport::ProgramFailure::kPacketMissing;
+  } else if (!adapterAnswers) {
+    report.programFailure = JobReport::ProgramFailure::kClosingCheck;
+  }
+  if (report.programFailure == JobReport::ProgramFailure::kNone) {
     frontEnd.AbortFlag = false;
     view.SetLabelText("Program OK!");
     report.program = JobReport::ProgramResult::kOk;
