@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/json_line.h"
+#include "job/outcome_texts.h"
 #include "os/host_facts.h"
 
 namespace varnel::cli {
@@ -36,35 +37,6 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-const char* OutcomeName(JobReport::Outcome outcome) {
-  using Outcome = JobReport::Outcome;
-  switch (outcome) {
-    case Outcome::kSuccess:
-      return "success";
-    case Outcome::kNothingVerified:
-      return "nothing-verified";
-    case Outcome::kProgramFailed:
-      return "program-fail";
-    case Outcome::kVerifyFailed:
-      return "verify-false";
-    case Outcome::kVerifyNotOpened:
-      return "verify-not-opened";
-    case Outcome::kFinishNotSent:
-      return "finish-not-sent";
-    case Outcome::kNoAdapter:
-      return "no-adapter";
-    case Outcome::kLinkLibraryNotLoadable:
-      return "library-not-loadable";
-    case Outcome::kAdapterBusy:
-      return "adapter-busy";
-    case Outcome::kAdapterNotAccessible:
-      return "adapter-not-accessible";
-    case Outcome::kInterrupted:
-      return "interrupted";
-  }
-  return "unknown";
-}
-
 std::string UtcTimestamp(std::chrono::system_clock::time_point when) {
   const auto milliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
@@ -91,10 +63,10 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
       .Add("sha256", facts.image->sha256);
   if (facts.chip) line.Add("chip", *facts.chip);
   if (run.endedEarly) {
-    line.Add("outcome", "ended-early").Add("detail", run.endedEarlyReason);
+    line.Add("outcome", kEndedEarlyName).Add("detail", run.endedEarlyReason);
   } else {
     const JobReport::Outcome outcome = report.outcome();
-    line.Add("outcome", OutcomeName(outcome));
+    line.Add("outcome", TextOf(outcome).name);
     if (outcome == JobReport::Outcome::kInterrupted) {
       line.Add("signal", SignalName(report.interruptedBySignal));
     }

@@ -86,7 +86,6 @@ void RunJobOnImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   frontEnd.JobWordCount = 0;
   frontEnd.SentImage().Clear();
   JobImageScope imageScope(frontEnd, image);
-  view.JobStarted();
   SendLeadIn(frontEnd, view, 0);
   PrepareTarget(frontEnd, view);
   ProgramImage(frontEnd, view, image);

@@ -99,6 +99,8 @@ struct JobReport {
   }
 
   Outcome outcome() const;
+  // The one test of success that every front end applies.
+  bool Succeeded() const { return outcome() == Outcome::kSuccess; }
 
   int linkOpenings = 0;  // successful OpenLink calls
   std::array<StepRecord, kJobStepCount> steps{};

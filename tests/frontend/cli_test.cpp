@@ -13,6 +13,7 @@
 #include "cli/progress_line.h"
 #include "image/crc32.h"
 #include "image/sha256.h"
+#include "job/outcome_texts.h"
 #include "temp_folder.h"
 
 namespace {
@@ -245,7 +246,7 @@ TEST(CliOutcome, RefusedAndInterruptedJobs) {
     varnel::JobReport report;
     c.arrange(report);
     EXPECT_EQ(varnel::cli::ExitStatusFor(report), c.exitStatus);
-    EXPECT_EQ(varnel::cli::OutcomeProblems(report, "libquorlink.so"), c.problems);
+    EXPECT_EQ(varnel::OutcomeProblems(report, "libquorlink.so"), c.problems);
   }
 }
 
