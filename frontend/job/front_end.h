@@ -21,6 +21,9 @@ std::string DefaultLinkLibraryName();
 struct LinkModuleState {
   std::string libraryFile;
   link_loader::ModuleHandle handle = nullptr;
+  // Loads that OpenLink left in place when DeviceIni did not report success: the steps do not
+  // give them back, the job does once its steps are over.
+  int loadsKept = 0;
 };
 
 // How a job reaches the system's adapter: the lock it holds for all five steps (a location as

@@ -4,6 +4,7 @@
 
 #include "image/image_file.h"
 #include "job/job_steps.h"
+#include "job/link_binding.h"
 #include "os/adapter_job_lock.h"
 #include "varnel_error.h"
 
@@ -29,6 +30,30 @@ class JobImageScope {
   ByteStream& image_;
   int64_t start_;
 };
+
+// However the steps end, the loads that a failed DeviceIni left in place are given back, so that
+// the link library unloads and closes the nodes it opened: no node stays open or locked between
+// jobs, and the look at an adapter that was not found never meets this process's own hold on it.
+class KeptLoadsRelease {
+ public:
+  explicit KeptLoadsRelease(FrontEnd& frontEnd) : frontEnd_(frontEnd) {}
+  KeptLoadsRelease(const KeptLoadsRelease&) = delete;
+  KeptLoadsRelease& operator=(const KeptLoadsRelease&) = delete;
+  ~KeptLoadsRelease() { ReleaseKeptLoads(frontEnd_); }
+
+ private:
+  FrontEnd& frontEnd_;
+};
+
+void RunSteps(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
+  JobImageScope imageScope(frontEnd, image);
+  KeptLoadsRelease keptLoads(frontEnd);
+  SendLeadIn(frontEnd, view, 0);
+  PrepareTarget(frontEnd, view);
+  ProgramImage(frontEnd, view, image);
+  VerifyImage(frontEnd, view, frontEnd.JobWordCount);
+  FinishJob(frontEnd, view);
+}
 
 // True when this job may go to the adapter; a busy adapter is the job's outcome, a lock that
 // cannot be had at all is an error. Either way nothing is sent.
@@ -85,12 +110,7 @@ void RunJobOnImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   // before the steps run, so a program step that cannot reach the adapter leaves nothing to verify.
   frontEnd.JobWordCount = 0;
   frontEnd.SentImage().Clear();
-  JobImageScope imageScope(frontEnd, image);
-  SendLeadIn(frontEnd, view, 0);
-  PrepareTarget(frontEnd, view);
-  ProgramImage(frontEnd, view, image);
-  VerifyImage(frontEnd, view, frontEnd.JobWordCount);
-  FinishJob(frontEnd, view);
+  RunSteps(frontEnd, view, image);
   if (frontEnd.SystemAdapter) ExplainMissingAdapter(*frontEnd.SystemAdapter, frontEnd.LastJob);
 }
 

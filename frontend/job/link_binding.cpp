@@ -63,7 +63,10 @@ LinkOpening OpenLink(FrontEnd& frontEnd) {
     ReleaseLink(frontEnd);
     return {Result::kNoDeviceIni, "it has no entry point DeviceIni"};
   }
+  // Counted before the call: a DeviceIni that raises an error leaves its load in place too.
+  ++frontEnd.LinkModule.loadsKept;
   if (deviceIni() == 0) return {Result::kAdapterNotReady, {}};
+  --frontEnd.LinkModule.loadsKept;
   return {Result::kOpened, {}};
 }
 
@@ -81,6 +84,12 @@ bool LinkRead(FrontEnd& frontEnd, uint8_t* pData, int32_t length) {
 
 void ReleaseLink(FrontEnd& frontEnd) {
   link_loader::ReleaseLibraryLoad(frontEnd.LinkModule.handle);
+}
+
+void ReleaseKeptLoads(FrontEnd& frontEnd) {
+  for (; frontEnd.LinkModule.loadsKept > 0; --frontEnd.LinkModule.loadsKept) {
+    ReleaseLink(frontEnd);
+  }
 }
 
 }  // namespace varnel

@@ -27,8 +27,8 @@ struct LinkOpening {
 
 // Adds one load of the link library and stores the handle (or the empty handle) in LinkModule.
 bool LoadLinkLibrary(FrontEnd& frontEnd);
-// Loads the library and calls DeviceIni. When DeviceIni reports failure the load stays in place.
-// An error that DeviceIni raises is not intercepted.
+// Loads the library and calls DeviceIni. When DeviceIni reports failure, or raises an error
+// (which is not intercepted), the load stays in place and is counted in LinkModule.loadsKept.
 LinkOpening OpenLink(FrontEnd& frontEnd);
 // WriteBuffer(pData, length, 0); true when it returned nonzero. Errors raised inside are
 // swallowed as a failure. Never touches AbortFlag.
@@ -38,5 +38,8 @@ bool LinkWrite(FrontEnd& frontEnd, uint8_t* pData, int32_t length);
 bool LinkRead(FrontEnd& frontEnd, uint8_t* pData, int32_t length);
 // Gives back one load of the module in LinkModule.
 void ReleaseLink(FrontEnd& frontEnd);
+// Gives back every load that OpenLink kept, so that the library can unload and close what it
+// opened. Called once a job's steps are over.
+void ReleaseKeptLoads(FrontEnd& frontEnd);
 
 }  // namespace varnel
