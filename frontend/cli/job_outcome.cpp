@@ -11,6 +11,7 @@ ExitStatus ExitStatusFor(const JobReport& report) {
       return kProgrammedAndVerified;
     case Outcome::kNoAdapter:
     case Outcome::kLinkLibraryNotLoadable:
+    case Outcome::kAdapterResetRefused:
       return kNoAdapter;
     case Outcome::kAdapterBusy:
       return kAdapterBusy;

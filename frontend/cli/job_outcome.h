@@ -9,7 +9,7 @@ enum ExitStatus : int {
   kProgrammedAndVerified = 0,
   kJobFailed = 1,  // program, verify or another step of the job failed
   kUsageOrFileError = 2,
-  kNoAdapter = 3,  // also a link library that cannot be loaded
+  kNoAdapter = 3,  // also a link library that cannot be loaded, an adapter that refused its reset
   kAdapterBusy = 4,
   kAdapterNotAccessible = 5,
   kInterruptedBySigint = 130,

@@ -72,7 +72,9 @@ bool TakesTheAdapter(const AdapterJobLock& lock, JobReport& report) {
 }
 
 // The link library says nothing when it finds no adapter: the user is told when one is there but
-// cannot be opened or is held by another program, instead of a plain "no adapter".
+// cannot be opened or is held by another program, instead of a plain "no adapter". One that is
+// there and free was found by the link library too: it is the adapter that refused the reset
+// (the library has said so itself, but its answer to the front end was the same as for none).
 void ExplainMissingAdapter(const SystemAdapterAccess& access, JobReport& report) {
   const bool adapterLooked = report.linkLibraryError.empty() && report.interruptedBySignal == 0;
   if (report.Step(JobStep::kProgramImage).opened || !adapterLooked) return;
@@ -84,8 +86,10 @@ void ExplainMissingAdapter(const SystemAdapterAccess& access, JobReport& report)
     case AdapterDiagnosis::Finding::kBusy:
       report.RefuseAsBusy(diagnosis.node + " is held by another program");
       break;
-    case AdapterDiagnosis::Finding::kNoAdapter:
     case AdapterDiagnosis::Finding::kAvailable:
+      report.MarkAdapterResetRefused();
+      break;
+    case AdapterDiagnosis::Finding::kNoAdapter:
       break;
   }
 }

@@ -37,7 +37,8 @@ struct PacketPlace {
 // A check that runs before the steps (an adapter lock, an access diagnosis) belongs in
 // RunJobOnImage after it has started LastJob afresh: it records its finding with RefuseAsBusy or
 // MarkAdapterNotAccessible and, when the job cannot go on, runs no step, so nothing is sent.
-// MarkAdapterNotAccessible may also be called by a step whose link could not be opened.
+// MarkAdapterNotAccessible and MarkAdapterResetRefused may also be called after the steps, when
+// the program step could not open the link.
 struct JobReport {
   enum class Outcome {
     kSuccess,
@@ -50,6 +51,7 @@ struct JobReport {
     kLinkLibraryNotLoadable,
     kAdapterBusy,
     kAdapterNotAccessible,
+    kAdapterResetRefused,
     kInterrupted,
   };
 
@@ -97,6 +99,9 @@ struct JobReport {
   void MarkAdapterNotAccessible(std::string nodePath) {
     inaccessibleAdapterNode = std::move(nodePath);
   }
+  // An adapter is present and free, yet the program step could not open the link: the link
+  // library found it, and it refused the reset.
+  void MarkAdapterResetRefused() { adapterResetRefused = true; }
 
   Outcome outcome() const;
   // The one test of success that every front end applies.
@@ -112,6 +117,7 @@ struct JobReport {
   bool adapterBusy = false;
   std::string adapterBusyDetail;
   std::string inaccessibleAdapterNode;
+  bool adapterResetRefused = false;
   int interruptedBySignal = 0;  // the signal number; -1 for a stop without a signal
 };
 
@@ -122,7 +128,8 @@ inline JobReport::Outcome JobReport::outcome() const {
   if (!inaccessibleAdapterNode.empty() && !programOpened) return Outcome::kAdapterNotAccessible;
   if (interruptedBySignal != 0) return Outcome::kInterrupted;
   if (!programOpened) {
-    return linkLibraryError.empty() ? Outcome::kNoAdapter : Outcome::kLinkLibraryNotLoadable;
+    if (!linkLibraryError.empty()) return Outcome::kLinkLibraryNotLoadable;
+    return adapterResetRefused ? Outcome::kAdapterResetRefused : Outcome::kNoAdapter;
   }
   if (program != ProgramResult::kOk) return Outcome::kProgramFailed;
   const bool nothingToVerify = verify.imageBytes == 0 && verify.byteTotal == 0;

@@ -99,6 +99,11 @@ std::vector<std::string> AccessProblem(const JobReport& report, const std::strin
           " cannot be opened by this user" + kAccessRightsHelp + "; nothing was sent"};
 }
 
+std::vector<std::string> ResetProblem(const JobReport&, const std::string& library) {
+  return {"adapter found but it refused the reset (link library " + library +
+          "); nothing was programmed"};
+}
+
 std::vector<std::string> InterruptionProblem(const JobReport& report, const std::string&) {
   return {"interrupted by " + SignalName(report.interruptedBySignal) +
           ": the chip may be partly programmed"};
@@ -118,6 +123,8 @@ constexpr std::array kOutcomeTexts{
     OutcomeText{Outcome::kAdapterBusy, "adapter-busy", "Adapter busy!", BusyProblem},
     OutcomeText{Outcome::kAdapterNotAccessible, "adapter-not-accessible", "Adapter not accessible!",
                 AccessProblem},
+    OutcomeText{Outcome::kAdapterResetRefused, "adapter-reset-refused", "Adapter reset refused!",
+                ResetProblem},
     OutcomeText{Outcome::kInterrupted, "interrupted", "Interrupted!", InterruptionProblem},
 };
 

@@ -235,6 +235,10 @@ TEST(CliOutcome, RefusedAndInterruptedJobs) {
        5,
        {"adapter found but not accessible: /dev/hidraw3 cannot be opened by this user (see "
         "docs/linux-access.md); nothing was sent"}},
+      {[](auto& r) { r.MarkAdapterResetRefused(); },
+       3,
+       {"adapter found but it refused the reset (link library libquorlink.so); nothing was "
+        "programmed"}},
       {[](auto& r) { r.interruptedBySignal = SIGINT; },
        130,
        {"interrupted by SIGINT: the chip may be partly programmed"}},

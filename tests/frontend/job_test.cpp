@@ -261,7 +261,8 @@ TEST_F(SystemAdapterJob, AnAdapterNotFoundIsExplainedWhenItIsThereButCannotBeHad
        Outcome::kAdapterNotAccessible},
       {{Finding::kBusy, "/dev/hidraw4", ""}, Outcome::kAdapterBusy},
       {{Finding::kNoAdapter, "", ""}, Outcome::kNoAdapter},
-      {{Finding::kAvailable, "", ""}, Outcome::kNoAdapter},
+      // There and free: the link library found it, and the adapter refused the reset.
+      {{Finding::kAvailable, "", ""}, Outcome::kAdapterResetRefused},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.diagnosis.node);

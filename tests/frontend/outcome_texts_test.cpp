@@ -26,6 +26,7 @@ TEST(OutcomeTexts, EveryOutcomeHasItsOwnRow) {
       {Outcome::kLinkLibraryNotLoadable, "library-not-loadable"},
       {Outcome::kAdapterBusy, "adapter-busy"},
       {Outcome::kAdapterNotAccessible, "adapter-not-accessible"},
+      {Outcome::kAdapterResetRefused, "adapter-reset-refused"},
       {Outcome::kInterrupted, "interrupted"},
   };
   std::set<std::string> shortTexts;
