@@ -30,6 +30,9 @@ class VirtualJobTest : public ::testing::Test {
 
   void SetUp() override {
     Bus().Configure({});
+    // This program's run path holds the virtual library, so the ordinary search would take it as
+    // the system's: its jobs must still leave the system's adapter lock alone.
+    frontEnd_.SystemAdapter.reset();
     frontEnd_.CreateStreams();
   }
 

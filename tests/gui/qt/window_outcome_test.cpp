@@ -28,6 +28,9 @@ class WindowOutcomeTest : public ::testing::Test {
     errors_ = errors.get();
     window_ = std::make_unique<TRCom>(std::make_unique<FrontEnd>(VIRTUAL_QUORLINK),
                                       std::move(dialog), std::move(errors));
+    // This program's run path holds the virtual library, so the ordinary search would take it as
+    // the system's: its jobs must still leave the system's adapter lock alone.
+    window_->Front().SystemAdapter.reset();
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     QCoreApplication::processEvents();
