@@ -55,6 +55,11 @@ std::string ScriptedHidSystem::InterfaceDevice(quorlink::HidInterfaceSet, std::u
   return "scripted-adapter";
 }
 
+// Only the last two interfaces are the adapter's; the listing names the others as foreign.
+std::string ScriptedHidSystem::AdapterPortId(quorlink::HidInterfaceSet, std::uint32_t index) {
+  return index + 2 >= interfaceCount_ && index < interfaceCount_ ? "scripted-adapter" : "";
+}
+
 void ScriptedHidSystem::DestroyInterfaceSet(quorlink::HidInterfaceSet) {}
 
 quorlink::HidHandle ScriptedHidSystem::Open(const char* path, const quorlink::HidOpenOptions&) {

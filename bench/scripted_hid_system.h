@@ -27,6 +27,7 @@ class ScriptedHidSystem final : public quorlink::HidPlatform {
   bool GetInterfacePath(quorlink::HidInterfaceSet set, std::uint32_t index,
                         std::string& path) override;
   std::string InterfaceDevice(quorlink::HidInterfaceSet set, std::uint32_t index) override;
+  std::string AdapterPortId(quorlink::HidInterfaceSet set, std::uint32_t index) override;
   void DestroyInterfaceSet(quorlink::HidInterfaceSet set) override;
   quorlink::HidHandle Open(const char* path, const quorlink::HidOpenOptions& options) override;
   void Close(quorlink::HidHandle handle) override;

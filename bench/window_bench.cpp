@@ -14,11 +14,11 @@
 #include "cli/console_view.h"
 #include "error_display.h"
 #include "figure_table.h"
-#include "file_open_dialog.h"
 #include "image_files.h"
 #include "job/front_end.h"
 #include "job/job.h"
 #include "job_reports.h"
+#include "open_dialog.h"
 #include "shared_virtual_bus.h"
 
 namespace {
@@ -31,7 +31,7 @@ bench::ImageFiles& Images() {
 }
 
 // The operator picks the same image every time.
-class ChosenImage : public varnel::FileOpenDialog {
+class ChosenImage : public varnel::OpenDialog {
  public:
   explicit ChosenImage(std::string path) : path_(std::move(path)) {}
   std::optional<std::string> Execute(QWidget*, const varnel::OpenDialogPreset&) override {

@@ -7,6 +7,7 @@
 #                                 programs; in the public library folder any program's search
 #                                 (and ldconfig's cache) would offer it.
 #   lib/udev/rules.d/             the access rule for the adapter's hidraw nodes
+#   lib/tmpfiles.d/               varnel.conf: the adapter's job lock file, made at boot
 #
 # Every run path entry is relative to $ORIGIN: an empty entry would mean the current directory,
 # and a planted library there would be loaded.
@@ -20,6 +21,7 @@ include(GNUInstallDirs)
 
 set(VARNEL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/varnel)
 set(VARNEL_UDEV_RULES_DIR lib/udev/rules.d)
+set(VARNEL_TMPFILES_DIR lib/tmpfiles.d)
 
 # Build-tree references to the project's own shared libraries become $ORIGIN-relative too.
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)

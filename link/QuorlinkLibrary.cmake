@@ -9,7 +9,7 @@
 # function-local static object (`static MyPlatform platform; return platform;`): the channels are
 # closed through it when the library is unloaded, before it is destroyed. A heap object that is
 # never deleted works too, but leaks once per load.
-# Only DeviceIni, ReadBuffer and WriteBuffer are exported.
+# Only the functions of quorlink.h are exported.
 function(quorlink_add_link_library target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_DIRECTORY" "SOURCES;LIBRARIES")
   add_library(${target} SHARED ${ARG_SOURCES})

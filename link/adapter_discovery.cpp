@@ -20,6 +20,16 @@ void AbandonOpen(HidChannel& channel, bool handleOpened) {
   channel = HidChannel{};
 }
 
+// Only collections of the adapter with this ID are opened; every adapter's when null.
+using PortFilter = const std::string*;
+
+bool PassedOver(HidPlatform& platform, HidInterfaceSet set, std::uint32_t index,
+                PortFilter wantedPort) {
+  if (wantedPort == nullptr) return false;
+  const std::string port = platform.AdapterPortId(set, index);
+  return port.empty() || port != *wantedPort;
+}
+
 char* CopyPath(const char* path) {
   const std::size_t length = std::strlen(path);
   char* copy = new (std::nothrow) char[length + 1];
@@ -88,7 +98,9 @@ bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bo
   return true;
 }
 
-int FindAdapter(HidNotifyRecipient hRecipient) {
+namespace {
+
+int Discover(HidNotifyRecipient hRecipient, PortFilter wantedPort) {
   HidPlatform& platform = ActivePlatform();
   // The registration is never stored nor undone: nothing in the library reacts to it.
   platform.RegisterInterfaceClassNotification(hRecipient);
@@ -111,6 +123,7 @@ int FindAdapter(HidNotifyRecipient hRecipient) {
       platform.DestroyInterfaceSet(set);
       return 0;
     }
+    if (PassedOver(platform, set, index, wantedPort)) continue;
     const std::string device = platform.InterfaceDevice(set, index);
     if ((dataFound || commandFound) && device != adapterDevice) continue;
     bool dataFoundHere = false;
@@ -128,6 +141,16 @@ int FindAdapter(HidNotifyRecipient hRecipient) {
   }
   platform.DestroyInterfaceSet(set);
   return dataFound && commandFound ? 1 : 0;
+}
+
+}  // namespace
+
+int FindAdapter(HidNotifyRecipient hRecipient) {
+  return Discover(hRecipient, nullptr);
+}
+
+int FindAdapterAt(HidNotifyRecipient hRecipient, const std::string& portId) {
+  return Discover(hRecipient, &portId);
 }
 
 }  // namespace quorlink

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hid_channel.h"
 #include "hid_platform.h"
@@ -11,6 +12,10 @@ namespace quorlink {
 // 1 when both were opened during this call, else 0. Whatever an earlier call held is released
 // first.
 int FindAdapter(HidNotifyRecipient hRecipient);
+
+// FindAdapter limited to the collections of the adapter with the ID `portId`: the collections of
+// every other adapter are passed over unopened. An empty ID names no adapter.
+int FindAdapterAt(HidNotifyRecipient hRecipient, const std::string& portId);
 
 // Opens `path` into `channel` if it is a collection of the adapter with the wanted usage page and
 // usage. A failed attempt releases everything it acquired and leaves the record closed.

@@ -1,8 +1,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "adapter_discovery.h"
+#include "adapter_listing.h"
 #include "hid_channel.h"
 #include "quorlink.h"
 #include "report_transport.h"
@@ -40,13 +46,46 @@ void TellUserIgnoringErrors(const char* message) noexcept {
   }
 }
 
-int InitialiseDevice() {
-  if (!FindAdapter(nullptr)) return 0;
+// The rest of an adapter's initialisation once a discovery has told whether it opened both
+// channels: DeviceIni and DeviceIniById fail and tell alike.
+int ResetDiscoveredAdapter(int found) {
+  if (!found) return 0;
   if (!SendResetCommand()) {
     ShowUserMessage(kResetFailed);
     return 0;
   }
   return 1;
+}
+
+int InitialiseDevice() {
+  return ResetDiscoveredAdapter(FindAdapter(nullptr));
+}
+
+// A null ID names no adapter; the discovery still runs, so that the channels of an adapter opened
+// before are closed and no later transfer reaches it.
+int InitialiseAdapter(const char* adapterId) {
+  return ResetDiscoveredAdapter(FindAdapterAt(nullptr, adapterId != nullptr ? adapterId : ""));
+}
+
+int WriteIdList(char* buffer, int bufferSize) {
+  if (bufferSize < 0 || (buffer == nullptr && bufferSize > 0)) return -1;
+  const std::optional<std::vector<std::string>> ids = ListAdapterPortIds();
+  if (!ids) return -1;
+  std::size_t needed = 1;  // the empty string that ends the list
+  for (const std::string& id : *ids) needed += id.size() + 1;
+  if (needed > static_cast<std::size_t>(std::numeric_limits<int>::max())) return -1;
+  if (needed > static_cast<std::size_t>(bufferSize)) {
+    // A caller that misses the result still finds a list, an empty one, and never stale bytes.
+    if (bufferSize > 0) buffer[0] = '\0';
+    return static_cast<int>(needed);
+  }
+  char* next = buffer;
+  for (const std::string& id : *ids) {
+    std::memcpy(next, id.c_str(), id.size() + 1);
+    next += id.size() + 1;
+  }
+  *next = '\0';
+  return static_cast<int>(needed);
 }
 
 int WriteWholeBuffer(unsigned char* pData, int nWriteLength, int bReset) {
@@ -120,5 +159,22 @@ extern "C" unsigned char* QUORLINK_CALL ReadBuffer(unsigned char* pData, int nRe
   } catch (...) {
     TellUserIgnoringErrors(kReadFailed);
     return nullptr;
+  }
+}
+
+extern "C" int QUORLINK_CALL ListAdapterIds(char* buffer, int bufferSize) {
+  try {
+    return WriteIdList(buffer, bufferSize);
+  } catch (...) {
+    return -1;
+  }
+}
+
+// Fails silently when the adapter is not found, as DeviceIni does.
+extern "C" int QUORLINK_CALL DeviceIniById(const char* adapterId) {
+  try {
+    return InitialiseAdapter(adapterId);
+  } catch (...) {
+    return 0;
   }
 }

@@ -64,6 +64,11 @@ class HidPlatform {
   // different for two devices. Empty when the system does not tell. Asked after GetInterfacePath
   // of that member.
   virtual std::string InterfaceDevice(HidInterfaceSet set, std::uint32_t index) = 0;
+  // The ID of the adapter that member `index` belongs to (adapter/port_id.h), as the listing
+  // tells it without opening anything: the same for the collections of one adapter, and for the
+  // port the adapter is plugged into. Empty when the listing does not show the member as a
+  // collection of the adapter. Asked after GetInterfacePath of that member.
+  virtual std::string AdapterPortId(HidInterfaceSet set, std::uint32_t index) = 0;
   virtual void DestroyInterfaceSet(HidInterfaceSet set) = 0;
 
   // kInvalidHidHandle on failure.

@@ -29,6 +29,38 @@ QUORLINK_API int QUORLINK_CALL WriteBuffer(unsigned char* pData, int nWriteLengt
 QUORLINK_API unsigned char* QUORLINK_CALL ReadBuffer(unsigned char* pData, int nReadLength,
                                                      int bReset);
 
+// Several adapters
+//
+// Every attached adapter has an ID that names the USB port it is plugged into, so it stays the
+// same across replugs and reboots and can be written on the socket: on Linux the port path of
+// the USB device (e.g. "1-1.2"), on Windows the location of the USB device (e.g. "14.0-2.1": the
+// host controller's PCI device and function, then the ports from the root hub down); a Linux
+// HID device not on USB (uhid) has its parent folder's name and its physical path instead. IDs
+// are made of letters, digits, '.', '_' and '-'. An adapter whose place the system does not
+// tell has the ID "unknown". DeviceIni takes the first adapter in the order the system lists its
+// collections, which need not be the first ID listed; DeviceIniById opens a named one. The two
+// channels are library-wide, so one process works with one adapter at a time: programming
+// several at once takes one process per adapter. Both functions below came after the first
+// three (ordinals 4 and 5); a caller looks them up at run time and, when a library lacks them,
+// works with DeviceIni on the first adapter.
+
+// Writes the IDs of the attached adapters into buffer, in port order ("1-1.2" before "1-1.10"),
+// each ended by a NUL, and an empty string after the last (so two NULs end the list, and an
+// empty list is one NUL). Returns the bytes the whole list takes, that last NUL included; the
+// list is written only when that is at most bufferSize, otherwise buffer holds an empty list
+// (when bufferSize is at least 1) and the caller asks again with a larger buffer. A null buffer
+// with bufferSize 0 asks for the size alone. -1 when bufferSize is negative, buffer is null with
+// a nonzero bufferSize, or the system gives no listing. Opens no adapter, shows no message and
+// leaves the channels as they are.
+QUORLINK_API int QUORLINK_CALL ListAdapterIds(char* buffer, int bufferSize);
+
+// DeviceIni for the adapter with the given ID: discovery limited to that adapter's collections
+// (no other adapter's is opened), then a reset. 1 on success. 0 when no adapter with that ID
+// is attached (or adapterId is null or empty), with no message, as DeviceIni without an adapter;
+// 0 after "Reset device failed." when the reset cannot be sent. Whatever an earlier DeviceIni or
+// DeviceIniById opened is closed first, also when this one fails.
+QUORLINK_API int QUORLINK_CALL DeviceIniById(const char* adapterId);
+
 #ifdef __cplusplus
 }
 #endif

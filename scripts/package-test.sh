@@ -5,10 +5,13 @@
 #     system test run with the unpacked programs and library;
 #   - the zip and the installer from build-win64/ and build-win32/: contents, and the x86_64
 #     installer under wine64.
-# Packages land in build/packages/. Exits non-zero when any of that fails.
+# Packages land in build/packages/. Exits non-zero when any of that fails. The summary counts the
+# results of the checks that report them one by one (see result-counts.sh) and hands them to
+# scripts/test.sh.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source scripts/result-counts.sh
 
 out=$root/build/packages
 work=$out/checks
@@ -19,11 +22,14 @@ started=$SECONDS
 failures=()
 results=()
 step() {  # step NAME COMMAND...: runs one step, records its outcome and time
-  local name=$1
+  local name=$1 status=0
   shift
   local begin=$SECONDS
   echo "== $name"
-  if "$@"; then
+  step_began
+  "$@" || status=$?
+  step_ended "$status"
+  if ((status == 0)); then
     results+=("ok      $name ($((SECONDS - begin)) s)")
   else
     results+=("FAILED  $name ($((SECONDS - begin)) s)")
@@ -47,7 +53,8 @@ deb_contents() {
   local private_libdir expected actual
   private_libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build/CMakeCache.txt)/varnel
   expected=$(printf '%s\n' usr/bin/varnel usr/bin/varnel-cli "usr/$private_libdir/libquorlink.so" \
-    usr/lib/udev/rules.d/70-quorlink.rules usr/share/applications/varnel.desktop \
+    usr/lib/udev/rules.d/70-quorlink.rules usr/lib/tmpfiles.d/varnel.conf \
+    usr/share/applications/varnel.desktop \
     usr/share/doc/varnel/changelog.gz usr/share/doc/varnel/copyright \
     usr/share/icons/hicolor/scalable/apps/varnel.svg usr/share/man/man1/varnel-cli.1.gz \
     usr/share/man/man1/varnel.1.gz | sort)
@@ -66,7 +73,8 @@ unpacked=$work/unpacked
 deb_unpacked_programs() {
   rm -rf "$unpacked" && dpkg-deb -x "$deb" "$unpacked" &&
     bash scripts/check-run-paths.sh "$unpacked" &&
-    bash tests/install/planted_library_check.sh "$unpacked/usr/bin/varnel-cli" \
+    run_counted add_pass_fail_lines bash tests/install/planted_library_check.sh \
+      "$unpacked/usr/bin/varnel-cli" \
       build/tests/install/libplanted_library.so "$work/planted" \
       "$(find "$unpacked" -name libquorlink.so)"
 }
@@ -77,7 +85,7 @@ deb_system_test() {
   # The kernel that the build's own system test fetched, if it did.
   [[ -d build/tests/system/guest/kernel-cache ]] &&
     ln -sfn "$root/build/tests/system/guest/kernel-cache" "$guest/kernel-cache"
-  bash tests/system/run_system_test.sh --work "$guest" \
+  run_counted add_pass_fail_lines bash tests/system/run_system_test.sh --work "$guest" \
     --guest-script tests/system/guest_init.sh --tree "$unpacked" \
     --file build/bin/varnel-uhid-adapter --file build/bin/varnel-fd-probe \
     --file build/bin/varnel-hidraw-bench
@@ -98,8 +106,8 @@ windows_packages_of() {  # windows_packages_of BUILD_DIR
 
 installer_under_wine() {
   local setup=${windows_packages[build-win64]#*$'\n'}
-  bash packaging/windows/installer_test.sh "$setup" build-win64/packaging/package.txt \
-    "$work/installer-x86_64"
+  run_counted add_pass_fail_lines bash packaging/windows/installer_test.sh "$setup" \
+    build-win64/packaging/package.txt "$work/installer-x86_64"
 }
 
 i686_installer_format() {
@@ -128,6 +136,8 @@ echo "== package summary ($((SECONDS - started)) s)"
 printf '  %s\n' "${results[@]}"
 echo "  packages:"
 (cd "$out" && ls -l *.deb *.zip *.exe 2>/dev/null | awk '{ printf "    %-48s %9d bytes\n", $9, $5 }')
+echo "  test results: $(results_line)"
+save_results
 if ((${#failures[@]})); then
   echo "Package checks FAILED: ${failures[*]}"
   exit 1

@@ -1,23 +1,48 @@
 #!/usr/bin/env bash
 # The whole test suite: installs missing packages, builds every configuration and runs its tests.
+# Stops at the first stage that fails. The last line, also when a stage failed, counts the results
+# of the test programs of every stage that ran: "N passed, M failed" (see result-counts.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/result-counts.sh
 
+counts=$(mktemp -d)
+finish() {
+  local status=$?
+  step_ended "$status"
+  rm -rf "$counts"
+  results_line
+  exit "$status"
+}
+trap finish EXIT
+
+# A test script of its own, which leaves its counts for this one.
+run_test_script() {  # run_test_script SCRIPT
+  local status=0
+  VARNEL_TEST_RESULTS=$counts/$(basename "$1").txt bash "$1" || status=$?
+  add_saved_results "$counts/$(basename "$1").txt" || true
+  return "$status"
+}
+
+step_began
 bash scripts/deps.sh test
 
 jobs=$(nproc)
 
 echo "== native build and tests"
+step_began
 cmake --preset default -DVARNEL_SYSTEM_TEST=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_counted add_ctest_results ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+step_began
 cmake --preset asan >/dev/null
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE system
+run_counted add_ctest_results ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE system
 
 echo "== report descriptor parser under libFuzzer (20 s)"
+step_began
 mkdir -p build-fuzz
 if ! bash scripts/fuzz-descriptor.sh 20 >build-fuzz/fuzz.log 2>&1; then
   tail -n 40 build-fuzz/fuzz.log
@@ -26,6 +51,7 @@ fi
 grep -E '^stat::number_of_executed_units' build-fuzz/fuzz.log || true
 
 echo "== Intel HEX and S-record decoders under libFuzzer (20 s)"
+step_began
 if ! bash scripts/fuzz-hex-image.sh 20 >build-fuzz/hex-image-fuzz.log 2>&1; then
   tail -n 40 build-fuzz/hex-image-fuzz.log
   exit 1
@@ -33,7 +59,9 @@ fi
 grep -E '^stat::number_of_executed_units' build-fuzz/hex-image-fuzz.log || true
 
 echo "== Windows cross builds (mingw-w64), export tables, tests under wine64"
-bash scripts/windows-test.sh
+step_began
+run_test_script scripts/windows-test.sh
 
 echo "== packages: .deb, Windows zips and installers"
-bash scripts/package-test.sh
+step_began
+run_test_script scripts/package-test.sh

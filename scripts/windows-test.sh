@@ -4,10 +4,12 @@
 # runs the x86_64 test programs under wine64, and the Win32 window's tests under wine64 on a
 # virtual X server at 96 and at 120 dpi (VARNEL_TEST_DISPLAY names the display to use; by default
 # Xvfb picks a free one).
-# Exits non-zero when any of that fails.
+# Exits non-zero when any of that fails. The summary counts the results of the test programs (see
+# result-counts.sh) and hands them to scripts/test.sh.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source scripts/result-counts.sh
 
 jobs=2
 started=$SECONDS
@@ -15,11 +17,14 @@ failures=()
 results=()
 
 step() {  # step NAME COMMAND...: runs one step, records its outcome and time
-  local name=$1
+  local name=$1 status=0
   shift
   local begin=$SECONDS
   echo "== $name"
-  if "$@"; then
+  step_began
+  "$@" || status=$?
+  step_ended "$status"
+  if ((status == 0)); then
     results+=("ok      $name ($((SECONDS - begin)) s)")
   else
     results+=("FAILED  $name ($((SECONDS - begin)) s)")
@@ -60,7 +65,8 @@ check_imports() {  # check_imports TRIPLET FILE
   echo "$file imports $(paste -sd' ' <<<"$imports")"
 }
 
-# The DLL exports exactly DeviceIni @1, ReadBuffer @2 and WriteBuffer @3 by undecorated name.
+# The DLL exports exactly DeviceIni @1, ReadBuffer @2, WriteBuffer @3, ListAdapterIds @4 and
+# DeviceIniById @5 by undecorated name.
 check_exports() {  # check_exports TRIPLET DLL
   local dll=$2 exports
   [[ -f $dll ]] || { echo "missing $dll"; return 1; }
@@ -73,8 +79,9 @@ check_exports() {  # check_exports TRIPLET DLL
     addresses && /^[[:space:]]*$/ { addresses = 0 }
     addresses { count++ }
     END { printf "addresses=%d\n", count }
-  ' | sort | paste -sd' ') || return 1
-  local wanted="DeviceIni@1 ReadBuffer@2 WriteBuffer@3 addresses=3"
+  ' | LC_ALL=C sort | paste -sd' ') || return 1
+  local wanted="DeviceIni@1 DeviceIniById@5 ListAdapterIds@4 ReadBuffer@2 WriteBuffer@3"
+  wanted+=" addresses=5"
   if [[ $exports != "$wanted" ]]; then
     echo "$dll exports: $exports (wanted: $wanted)"
     return 1
@@ -128,7 +135,7 @@ check_deliverables() {  # check_deliverables TRIPLET BUILD_DIR OLDEST_SUBSYSTEM_
 }
 
 run_wine_tests() {
-  ctest --test-dir build-win64 --output-on-failure -j "$jobs"
+  run_counted add_ctest_results ctest --test-dir build-win64 --output-on-failure -j "$jobs"
 }
 
 # The window needs a display: one virtual X server for the steps below.
@@ -175,13 +182,15 @@ set_screen_dpi() {  # set_screen_dpi DPI|default
 }
 
 # The window's own tests create real windows, at the screen dpi set in the prefix for each run.
+run_window_tests_at() {  # run_window_tests_at DPI
+  (cd build-win64/bin && VARNEL_EXPECT_DPI=$1 wine_in_prefix varnel_win32_tests.exe)
+}
 run_window_tests() {
   local status=0
   for dpi in 96 120; do
     echo "-- at $dpi dpi"
     set_screen_dpi "$dpi"
-    (cd build-win64/bin && VARNEL_EXPECT_DPI=$dpi wine_in_prefix varnel_win32_tests.exe) ||
-      status=1
+    run_counted add_gtest_results run_window_tests_at "$dpi" || status=1
   done
   set_screen_dpi default
   return $status
@@ -241,6 +250,8 @@ stop_display
 
 echo "== Windows summary ($((SECONDS - started)) s)"
 printf '  %s\n' "${results[@]}"
+echo "  test results: $(results_line)"
+save_results
 if ((${#failures[@]})); then
   echo "Windows checks FAILED: ${failures[*]}"
   exit 1

@@ -31,15 +31,27 @@ void WriteFile(const std::string& path, const char* data, std::size_t size) {
 // Runs when the process ends; the bus itself is left alone, as code may still reach it.
 struct ReportAtExit {
   ~ReportAtExit() {
-    if (g_bus == nullptr || g_bus->AdapterCount() == 0) return;
-    AdapterEmulator& adapter = g_bus->Adapter();
-    const VirtualBusSetup& setup = g_bus->Setup();
-    const std::string log = adapter.Log().Text();
-    if (!log.empty()) std::fprintf(stderr, "virtual adapter protocol errors:\n%s", log.c_str());
-    if (!setup.protocolLogPath.empty()) WriteFile(setup.protocolLogPath, log.data(), log.size());
-    if (!setup.memoryDumpPath.empty()) {
-      const auto memory = adapter.Memory().Bytes();
-      WriteFile(setup.memoryDumpPath, reinterpret_cast<const char*>(memory.data()), memory.size());
+    if (g_bus == nullptr) return;
+    const std::size_t count = g_bus->AdapterCount();
+    for (std::size_t index = 0; index < count; ++index) {
+      AdapterEmulator& adapter = g_bus->Adapter(index);
+      const AdapterSetup& setup = g_bus->Setup().adapters.at(index);
+      // Several adapters, a job on each in a process of its own: every process has them all on
+      // its bus, and only the one that worked with an adapter may write its files.
+      if (count > 1 && !g_bus->Platform().WasOpened(adapter)) continue;
+      const std::string log = adapter.Log().Text();
+      // With several adapters each one's errors say whose they are.
+      const std::string whose =
+          count == 1 ? std::string() : " " + g_bus->Platform().PortIdOf(adapter);
+      if (!log.empty()) {
+        std::fprintf(stderr, "virtual adapter%s protocol errors:\n%s", whose.c_str(), log.c_str());
+      }
+      if (!setup.protocolLogPath.empty()) WriteFile(setup.protocolLogPath, log.data(), log.size());
+      if (!setup.memoryDumpPath.empty()) {
+        const auto memory = adapter.Memory().Bytes();
+        WriteFile(setup.memoryDumpPath, reinterpret_cast<const char*>(memory.data()),
+                  memory.size());
+      }
     }
   }
 } g_report_at_exit;

@@ -15,7 +15,7 @@ namespace sim {
 //
 // Made on first use from the environment variable VARNEL_VIRTUAL_ADAPTER (keys in
 // sim/README.md); a bad value is reported on standard error and leaves the bus empty. Never
-// destroyed. When the process ends, the memory dump and protocol log named in the setup are
+// destroyed. When the process ends, the memory dumps and protocol logs named in the setup are
 // written, and any protocol error is also reported on standard error.
 VirtualBus& SharedVirtualBus();
 

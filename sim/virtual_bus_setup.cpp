@@ -41,19 +41,130 @@ bool ParsePair(std::string_view text, std::uint64_t& first, std::uint64_t& secon
   return true;
 }
 
+// One key of one adapter, kept until every adapter is known.
+struct AdapterItem {
+  std::string key;
+  std::string value;
+  std::uint64_t adapter = 0;  // 1 = the first; 0: every adapter that `adapters` makes
+};
+
 class Parser {
  public:
   explicit Parser(std::string& error) : error_(error) {}
 
-  bool Apply(std::string_view key, std::string_view value, VirtualBusSetup& setup) {
-    AdapterSetup& adapter = setup.adapters.front();
+  // Bus-wide keys take effect at once; the keys of one adapter wait for Finish().
+  bool Read(std::string_view item, VirtualBusSetup& setup) {
+    const std::size_t equals = item.find('=');
+    std::string_view key = item.substr(0, equals);
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+    std::uint64_t adapter = 0;
+    if (const std::size_t at = key.find('@'); at != std::string_view::npos) {
+      const auto number = ParseNumber(key.substr(at + 1));
+      if (!number || *number == 0) {
+        error_ = "bad adapter number in '" + std::string(key) + "'";
+        return false;
+      }
+      adapter = *number;
+      key = key.substr(0, at);
+    }
+    if (IsAdapterKey(key)) {
+      // The files are the first adapter's unless another is named.
+      if (adapter == 0 && (key == "memory-dump" || key == "protocol-log")) adapter = 1;
+      items_.push_back({std::string(key), std::string(value), adapter});
+      return true;
+    }
+    if (adapter != 0 && IsBusKey(key)) {
+      error_ = "'" + std::string(key) + "' is for the whole bus, not one adapter";
+      return false;
+    }
+    return ApplyToBus(key, value, setup);
+  }
+
+  // Makes the adapters and gives each the keys that are its own.
+  bool Finish(VirtualBusSetup& setup) {
+    setup.adapters.assign(adapterCount_, AdapterSetup{});
+    for (const AdapterItem& item : items_) {
+      if (item.adapter != 0) continue;
+      for (AdapterSetup& adapter : setup.adapters) {
+        if (!ApplyToAdapter(item.key, item.value, adapter)) return false;
+      }
+    }
+    if (secondAdapter_) setup.adapters.push_back({});
+    for (const AdapterItem& item : items_) {
+      if (item.adapter == 0) continue;
+      if (item.adapter > setup.adapters.size()) {
+        error_ = "no adapter " + std::to_string(item.adapter) + " for '" + item.key + "@" +
+                 std::to_string(item.adapter) + "'";
+        return false;
+      }
+      if (!ApplyToAdapter(item.key, item.value, setup.adapters[item.adapter - 1])) return false;
+    }
+    return true;
+  }
+
+ private:
+  static bool IsAdapterKey(std::string_view key) {
+    static constexpr std::string_view kKeys[] = {"no-adapter",
+                                                 "command-first",
+                                                 "flip",
+                                                 "stick",
+                                                 "report-length",
+                                                 "command-report-length",
+                                                 "data-report-length",
+                                                 "feature-length",
+                                                 "memory",
+                                                 "unstored-packet",
+                                                 "refuse-write",
+                                                 "refuse-read",
+                                                 "refuse-reset",
+                                                 "short-read",
+                                                 "drop-after",
+                                                 "faulty-chip",
+                                                 "unplug-after-chip",
+                                                 "memory-dump",
+                                                 "protocol-log"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+  }
+
+  static bool IsBusKey(std::string_view key) {
+    static constexpr std::string_view kKeys[] = {"adapters", "second-adapter", "foreign-devices",
+                                                 "delay-us", "fail-discovery"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+  }
+
+  bool ApplyToBus(std::string_view key, std::string_view value, VirtualBusSetup& setup) {
+    if (key == "second-adapter") return Flag(key, value) && (secondAdapter_ = true);
+    if (key == "foreign-devices") return Flag(key, value) && (setup.foreignDevicesFirst = true);
+    if (key == "delay-us" && value.empty()) {
+      setup.reportDelay = kFullSpeedFrame;
+      return true;
+    }
+    if (!IsBusKey(key)) {
+      error_ = "unknown key '" + std::string(key) + "'";
+      return false;
+    }
+    const auto number = ParseNumber(value);
+    if (!number) return Bad(key, value);
+    const std::uint64_t n = *number;
+    if (key == "adapters") {
+      if (n < 1 || n > kMostVirtualAdapters) return Bad(key, value);
+      adapterCount_ = static_cast<std::size_t>(n);
+    } else if (key == "delay-us") {
+      if (n > 1'000'000) return Bad(key, value);  // a second per report is already absurd
+      setup.reportDelay = std::chrono::microseconds(n);
+    } else if (key == "fail-discovery") {
+      setup.failedDiscoveries.push_back(n);
+    }
+    return true;
+  }
+
+  bool ApplyToAdapter(std::string_view key, std::string_view value, AdapterSetup& adapter) {
     AdapterFaults& faults = adapter.faults;
-    if (key == "second-adapter") return Flag(key, value) && (setup.adapters.push_back({}), true);
     if (key == "no-adapter") return Flag(key, value) && (adapter.pluggedIn = false, true);
     if (key == "command-first") return Flag(key, value) && (adapter.commandFirst = true, true);
-    if (key == "foreign-devices") return Flag(key, value) && (setup.foreignDevicesFirst = true);
-    if (key == "memory-dump") return Text(key, value, setup.memoryDumpPath);
-    if (key == "protocol-log") return Text(key, value, setup.protocolLogPath);
+    if (key == "memory-dump") return Text(key, value, adapter.memoryDumpPath);
+    if (key == "protocol-log") return Text(key, value, adapter.protocolLogPath);
     if (key == "flip" || key == "stick") {
       std::uint64_t offset = 0, byte = 0;
       if (!ParsePair(value, offset, byte,
@@ -64,14 +175,6 @@ class Parser {
       (key == "flip" ? faults.flippedCells : faults.stuckCells)
           .push_back({static_cast<std::size_t>(offset), static_cast<std::uint8_t>(byte)});
       return true;
-    }
-    if (key == "delay-us" && value.empty()) {
-      setup.reportDelay = kFullSpeedFrame;
-      return true;
-    }
-    if (!IsNumericKey(key)) {
-      error_ = "unknown key '" + std::string(key) + "'";
-      return false;
     }
     const auto number = ParseNumber(value);
     if (!number) return Bad(key, value);
@@ -86,9 +189,6 @@ class Parser {
     } else if (key == "memory") {
       if (n == 0 || n > (std::uint64_t{1} << 30)) return Bad(key, value);
       adapter.config.memorySize = static_cast<std::size_t>(n);
-    } else if (key == "delay-us") {
-      if (n > 1'000'000) return Bad(key, value);  // a second per report is already absurd
-      setup.reportDelay = std::chrono::microseconds(n);
     } else if (key == "unstored-packet") {
       faults.unstoredImagePacket = n;
     } else if (key == "refuse-write") {
@@ -105,30 +205,8 @@ class Parser {
       faults.faultyChip = n;
     } else if (key == "unplug-after-chip") {
       faults.unplugAfterChip = n;
-    } else if (key == "fail-discovery") {
-      setup.failedDiscoveries.push_back(n);
     }
     return true;
-  }
-
- private:
-  static bool IsNumericKey(std::string_view key) {
-    static constexpr std::string_view kKeys[] = {"report-length",
-                                                 "command-report-length",
-                                                 "data-report-length",
-                                                 "feature-length",
-                                                 "memory",
-                                                 "delay-us",
-                                                 "unstored-packet",
-                                                 "refuse-write",
-                                                 "refuse-read",
-                                                 "refuse-reset",
-                                                 "short-read",
-                                                 "drop-after",
-                                                 "faulty-chip",
-                                                 "unplug-after-chip",
-                                                 "fail-discovery"};
-    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
   }
 
   bool Flag(std::string_view key, std::string_view value) {
@@ -145,6 +223,9 @@ class Parser {
   }
 
   std::string& error_;
+  std::vector<AdapterItem> items_;
+  std::size_t adapterCount_ = 1;
+  bool secondAdapter_ = false;
 };
 
 }  // namespace
@@ -157,12 +238,9 @@ std::optional<VirtualBusSetup> ParseVirtualBusSetup(std::string_view text, std::
     const std::string_view item = text.substr(0, comma);
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     if (item.empty()) continue;
-    const std::size_t equals = item.find('=');
-    const std::string_view key = item.substr(0, equals);
-    const std::string_view value =
-        equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
-    if (!parser.Apply(key, value, setup)) return std::nullopt;
+    if (!parser.Read(item, setup)) return std::nullopt;
   }
+  if (!parser.Finish(setup)) return std::nullopt;
   return setup;
 }
 

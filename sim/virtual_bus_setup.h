@@ -18,10 +18,17 @@ struct AdapterSetup {
   std::uint16_t dataReportLength = 65;
   bool commandFirst = false;  // the command collection is listed before the data collection
   bool pluggedIn = true;
+  // Written when the process ends (stand-alone library only).
+  std::string memoryDumpPath;
+  std::string protocolLogPath;
 };
 
-// Everything a virtual bus is made of: the adapters on it (in listing order), the devices the
-// link library must pass over, faults of the system itself and the timing model.
+// The most adapters one setup puts on the bus.
+inline constexpr std::uint64_t kMostVirtualAdapters = 64;
+
+// Everything a virtual bus is made of: the adapters on it (in listing order; each on its own
+// port, virtual-1, virtual-2, ...), the devices the link library must pass over, faults of the
+// system itself and the timing model.
 struct VirtualBusSetup {
   std::vector<AdapterSetup> adapters = {AdapterSetup{}};
   // Devices listed before the adapter: one of the adapter's vendor with another product id that
@@ -30,14 +37,13 @@ struct VirtualBusSetup {
   // The n-th listings of HID interfaces (1 = the first) that the system refuses.
   std::vector<std::uint64_t> failedDiscoveries;
   std::chrono::microseconds reportDelay{0};
-  // Written when the process ends (stand-alone library only).
-  std::string memoryDumpPath;
-  std::string protocolLogPath;
 };
 
 // Reads the comma-separated key=value list of the VARNEL_VIRTUAL_ADAPTER variable (keys in
 // sim/README.md). Numbers are decimal or 0x-prefixed hexadecimal; sizes take a K or M suffix.
-// Nothing (and `error` set) when the text has an unknown key or a bad value.
+// A key of one adapter written KEY@N holds for adapter N alone, without @N for every adapter
+// that `adapters` makes (the files: for the first). Nothing (and `error` set) when the text has
+// an unknown key, a bad value or an adapter number that is not on the bus.
 std::optional<VirtualBusSetup> ParseVirtualBusSetup(std::string_view text, std::string& error);
 
 }  // namespace sim

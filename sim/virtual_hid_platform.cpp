@@ -14,6 +14,11 @@ void VirtualHidPlatform::AttachCollection(AdapterEmulator& adapter, Role role,
                    (role == Role::kData ? "/data" : "/command");
   interface.adapter = &adapter;
   interface.role = role;
+  auto port = ports_.find(&adapter);
+  if (port == ports_.end()) {
+    port = ports_.emplace(&adapter, "virtual-" + std::to_string(ports_.size() + 1)).first;
+  }
+  interface.portId = port->second;
   interface.device.attributes = {sizeof(quorlink::HidAttributes), adapter::kVendorId,
                                  adapter::kProductId, 0x0100};
   interface.device.caps.usagePage = adapter::kUsagePage;
@@ -38,8 +43,15 @@ void VirtualHidPlatform::AttachForeignDevice(const ForeignDevice& device) {
   interfaces_.push_back(interface);
 }
 
+std::string VirtualHidPlatform::PortIdOf(const AdapterEmulator& adapter) const {
+  const auto port = ports_.find(&adapter);
+  return port == ports_.end() ? std::string() : port->second;
+}
+
 void VirtualHidPlatform::DetachAll() {
   interfaces_.clear();
+  ports_.clear();
+  opened_.clear();
   for (const auto& [handle, interface] : handles_) stale_handles_.insert(handle);
   handles_.clear();
   failed_discoveries_.clear();
@@ -71,18 +83,24 @@ bool VirtualHidPlatform::EnumerateInterface(quorlink::HidInterfaceSet set, std::
 
 bool VirtualHidPlatform::GetInterfacePath(quorlink::HidInterfaceSet set, std::uint32_t index,
                                           std::string& path) {
-  if (!EnumerateInterface(set, index)) return false;
-  path = interfaces_[static_cast<InterfaceSet*>(set)->present[index]].path;
+  const Interface* interface = Listed(set, index);
+  if (interface == nullptr) return false;
+  path = interface->path;
   return true;
 }
 
 // The collections of one emulated adapter form one device; a foreign device is a device of its own.
 std::string VirtualHidPlatform::InterfaceDevice(quorlink::HidInterfaceSet set,
                                                 std::uint32_t index) {
-  if (!EnumerateInterface(set, index)) return {};
-  const Interface& interface = interfaces_[static_cast<InterfaceSet*>(set)->present[index]];
-  if (interface.adapter == nullptr) return interface.path;
-  return "adapter@" + std::to_string(reinterpret_cast<std::uintptr_t>(interface.adapter));
+  const Interface* interface = Listed(set, index);
+  if (interface == nullptr) return {};
+  if (interface->adapter == nullptr) return interface->path;
+  return "adapter@" + std::to_string(reinterpret_cast<std::uintptr_t>(interface->adapter));
+}
+
+std::string VirtualHidPlatform::AdapterPortId(quorlink::HidInterfaceSet set, std::uint32_t index) {
+  const Interface* interface = Listed(set, index);
+  return interface == nullptr ? std::string() : interface->portId;
 }
 
 void VirtualHidPlatform::DestroyInterfaceSet(quorlink::HidInterfaceSet set) {
@@ -99,6 +117,7 @@ HidHandle VirtualHidPlatform::Open(const char* path, const quorlink::HidOpenOpti
       return kInvalidHidHandle;
     const HidHandle handle = next_handle_++;
     handles_[handle] = i;
+    if (interface.adapter != nullptr) opened_.insert(interface.adapter);
     return handle;
   }
   return kInvalidHidHandle;
@@ -169,6 +188,12 @@ bool VirtualHidPlatform::GetFeatureReport(HidHandle handle, std::uint8_t* buffer
 
 bool VirtualHidPlatform::IsPresent(const Interface& interface) const {
   return interface.adapter == nullptr || interface.adapter->IsPluggedIn();
+}
+
+const VirtualHidPlatform::Interface* VirtualHidPlatform::Listed(quorlink::HidInterfaceSet set,
+                                                                std::uint32_t index) const {
+  if (set == nullptr || index >= static_cast<InterfaceSet*>(set)->present.size()) return nullptr;
+  return &interfaces_[static_cast<InterfaceSet*>(set)->present[index]];
 }
 
 const VirtualHidPlatform::Interface* VirtualHidPlatform::Lookup(HidHandle handle) {

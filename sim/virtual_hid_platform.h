@@ -28,13 +28,18 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   };
 
   // Adds one collection of `adapter` with the given output report length (report id included).
+  // Each adapter takes the next port, virtual-1, virtual-2, ..., with its first collection.
   void AttachCollection(AdapterEmulator& adapter, Role role, std::uint16_t outputReportLength);
   // Both collections, data first unless commandFirst.
   void AttachAdapter(AdapterEmulator& adapter, std::uint16_t commandReportLength = 65,
                      std::uint16_t dataReportLength = 65, bool commandFirst = false);
   void AttachForeignDevice(const ForeignDevice& device);
-  // Unplugs every interface and forgets the discovery faults. Handles still open go stale: I/O
-  // on them fails, closing them is fine, as for a device that went away.
+  // The port ID of an attached adapter; empty for one never attached.
+  std::string PortIdOf(const AdapterEmulator& adapter) const;
+  // Whether a collection of the adapter has been opened since it was attached.
+  bool WasOpened(const AdapterEmulator& adapter) const { return opened_.count(&adapter) != 0; }
+  // Unplugs every interface, frees every port and forgets the discovery faults. Handles still open
+  // go stale: I/O on them fails, closing them is fine, as for a device that went away.
   void DetachAll();
 
   // The n-th listing from now on (1 = the next) cannot be had, as when the system refuses it.
@@ -62,6 +67,7 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   bool GetInterfacePath(quorlink::HidInterfaceSet set, std::uint32_t index,
                         std::string& path) override;
   std::string InterfaceDevice(quorlink::HidInterfaceSet set, std::uint32_t index) override;
+  std::string AdapterPortId(quorlink::HidInterfaceSet set, std::uint32_t index) override;
   void DestroyInterfaceSet(quorlink::HidInterfaceSet set) override;
   quorlink::HidHandle Open(const char* path, const quorlink::HidOpenOptions& options) override;
   void Close(quorlink::HidHandle handle) override;
@@ -80,16 +86,20 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
     AdapterEmulator* adapter = nullptr;  // null for a foreign device
     Role role = Role::kData;
     ForeignDevice device;  // identity and capabilities as the system reports them
+    std::string portId;    // empty for a foreign device
   };
   struct InterfaceSet {
     std::vector<std::size_t> present;  // indexes into interfaces_, as listed at the time
   };
 
   bool IsPresent(const Interface& interface) const;
+  const Interface* Listed(quorlink::HidInterfaceSet set, std::uint32_t index) const;
   const Interface* Lookup(quorlink::HidHandle handle);
   void Delay();
 
   std::vector<Interface> interfaces_;
+  std::map<const AdapterEmulator*, std::string> ports_;
+  std::set<const AdapterEmulator*> opened_;
   std::map<quorlink::HidHandle, std::size_t> handles_;
   std::set<quorlink::HidHandle> stale_handles_;
   quorlink::HidHandle next_handle_ = 100;

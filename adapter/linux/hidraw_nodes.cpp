@@ -9,6 +9,9 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <utility>
+
+#include "adapter/port_id.h"
 
 namespace adapter {
 
@@ -57,6 +60,11 @@ std::string ParentFolder(const std::string& folder) {
   return slash == std::string::npos || slash == 0 ? std::string("/") : folder.substr(0, slash);
 }
 
+std::string FolderName(const std::string& folder) {
+  const auto slash = folder.find_last_of('/');
+  return slash == std::string::npos ? folder : folder.substr(slash + 1);
+}
+
 std::optional<std::string> RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
@@ -70,15 +78,22 @@ std::string PhysicalDevice(const std::string& hidDevice) {
   return input == std::string::npos ? phys : phys.substr(0, input);
 }
 
-std::string UsbDeviceOf(const std::string& hidDevice) {
+// The node's usbDevice and portId (see HidrawNode).
+void PlaceNode(const std::string& hidDevice, HidrawNode& node) {
   std::string folder = ParentFolder(hidDevice);
   for (int depth = 0; depth < kDeepestAncestor && folder != "/"; ++depth) {
-    if (UeventValue(folder, "DEVTYPE") == "usb_device") return folder;
+    if (UeventValue(folder, "DEVTYPE") == "usb_device") {
+      node.usbDevice = folder;
+      node.portId = PortIdFrom(FolderName(folder));
+      return;
+    }
     folder = ParentFolder(folder);
   }
   // Not on USB: HID devices made through uhid, for one, all hang from the same folder.
+  const std::string parent = ParentFolder(hidDevice);
   const std::string physical = PhysicalDevice(hidDevice);
-  return ParentFolder(hidDevice) + (physical.empty() ? "" : " " + physical);
+  node.usbDevice = parent + (physical.empty() ? "" : " " + physical);
+  node.portId = PortIdFrom(FolderName(parent) + (physical.empty() ? "" : "-" + physical));
 }
 
 std::vector<std::string> EntriesOf(const std::string& folder) {
@@ -111,7 +126,10 @@ std::vector<HidrawNode> ListHidrawNodesOf(const std::string& classDirectory,
     if (!hidDevice || !HidIdNames(UeventValue(*hidDevice, "HID_ID"), vendorId, productId)) {
       continue;
     }
-    nodes.push_back(HidrawNode{deviceDirectory + "/" + name, UsbDeviceOf(*hidDevice)});
+    HidrawNode node;
+    node.devicePath = deviceDirectory + "/" + name;
+    PlaceNode(*hidDevice, node);
+    nodes.push_back(std::move(node));
   }
   return nodes;
 }

@@ -17,6 +17,11 @@ struct HidrawNode {
   // it. For a HID device that is not on USB (uhid, Bluetooth) its parent folder stands in,
   // followed by its physical path (HID_PHYS) up to "/input<N>" when it has one.
   std::string usbDevice;
+  // The adapter's ID (port_id.h): the name of that USB device's folder, which is its port path
+  // (e.g. 1-1.2: bus 1, port 1 of the root hub, port 2 of the hub there). Not on USB: the name
+  // of the parent folder, followed by "-" and the physical path up to "/input<N>" when there is
+  // one (e.g. uhid-varnel-1234-1), as stable as whoever made the device keeps that path.
+  std::string portId;
 };
 
 // The present hidraw nodes whose HID_ID (in `classDirectory`/hidrawN/device/uevent) names

@@ -7,6 +7,8 @@
 #include <new>
 
 #include "adapter/adapter_identity.h"
+#include "adapter/ascii_case.h"
+#include "adapter/windows/usb_port_id.h"
 
 namespace adapter {
 namespace {
@@ -20,44 +22,10 @@ constexpr bool kIs32Bit = sizeof(void*) == 4;
 static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == (kIs32Bit ? 28 : 32));
 static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == (kIs32Bit ? 5 : 8));
 
-// Climbing further than this means a broken device tree: the collection's own parent stands in.
-constexpr int kDeepestAncestor = 16;
-
-std::string DeviceId(DEVINST device) {
-  char id[MAX_DEVICE_ID_LEN + 1] = {};
-  if (CM_Get_Device_IDA(device, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) return {};
-  return id;
-}
-
-// A USB device node, not one of its interfaces ("USB\VID_1130&PID_0202\..." without "&MI_").
-bool IsWholeUsbDevice(const std::string& id) {
-  return id.starts_with("USB\\") && id.find("&MI_") == std::string::npos;
-}
-
-// A collection's parent is the HID device (one USB interface); with several interfaces their
-// parent is the composite USB device.
-std::string UsbDeviceOf(DEVINST collection) {
-  DEVINST parent = 0;
-  if (CM_Get_Parent(&parent, collection, 0) != CR_SUCCESS) return {};
-  const std::string parentId = DeviceId(parent);
-  DEVINST device = parent;
-  for (int depth = 0; depth < kDeepestAncestor; ++depth) {
-    const std::string id = DeviceId(device);
-    if (IsWholeUsbDevice(id)) return id;
-    DEVINST above = 0;
-    if (CM_Get_Parent(&above, device, 0) != CR_SUCCESS) break;
-    device = above;
-  }
-  return parentId;
-}
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
-HidInterfaceList::HidInterfaceList(const GUID& interfaceClass) : interfaceClass_(interfaceClass) {
+HidInterfaceList::HidInterfaceList(const GUID& interfaceClass, const DeviceTree& tree)
+    : interfaceClass_(interfaceClass), tree_(tree) {
   deviceInfo_ = SetupDiGetClassDevsA(&interfaceClass_, nullptr, nullptr, kPresentDeviceInterfaces);
 }
 
@@ -68,6 +36,7 @@ HidInterfaceList::~HidInterfaceList() {
 bool HidInterfaceList::Select(std::uint32_t index) {
   haveSelected_ = false;
   selectedDevice_ = 0;
+  selectedPath_.clear();
   selected_ = {};
   selected_.cbSize = sizeof(selected_);
   if (!Listed() ||
@@ -103,7 +72,8 @@ bool HidInterfaceList::SelectedPath(std::uint32_t index, std::string& path) {
   selectedDevice_ = deviceData.DevInst;
   const std::size_t pathRoom = required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
   try {
-    path.assign(detail->DevicePath, strnlen(detail->DevicePath, pathRoom));
+    selectedPath_.assign(detail->DevicePath, strnlen(detail->DevicePath, pathRoom));
+    path = selectedPath_;
   } catch (const std::bad_alloc&) {
     return false;  // the path cannot be had, as when the detail buffer cannot be had
   }
@@ -111,17 +81,20 @@ bool HidInterfaceList::SelectedPath(std::uint32_t index, std::string& path) {
 }
 
 std::string HidInterfaceList::SelectedUsbDevice(std::uint32_t index) const {
-  if (!haveSelected_ || selectedIndex_ != index || selectedDevice_ == 0) return {};
-  return UsbDeviceOf(selectedDevice_);
+  if (!PathWasRead(index) || selectedDevice_ == 0) return {};
+  return UsbDeviceOf(tree_, selectedDevice_);
+}
+
+std::string HidInterfaceList::SelectedAdapterPortId(std::uint32_t index) const {
+  if (!PathWasRead(index) || !IsAdapterInterfacePath(selectedPath_)) return {};
+  return selectedDevice_ == 0 ? std::string(kUnknownPortId) : PortIdOf(tree_, selectedDevice_);
 }
 
 bool IsAdapterInterfacePath(const std::string& path) {
   char wanted[32];
   std::snprintf(wanted, sizeof(wanted), "vid_%04x&pid_%04x", unsigned{kVendorId},
                 unsigned{kProductId});
-  std::string lowered(path);
-  for (char& c : lowered) c = LowerAscii(c);
-  return lowered.find(wanted) != std::string::npos;
+  return Lowercase(path).find(wanted) != std::string::npos;
 }
 
 std::vector<std::string> AdapterInterfacePaths() {

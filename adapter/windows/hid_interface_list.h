@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "adapter/windows/device_tree.h"
+
 namespace adapter {
 
 // The HID interface class, {4D1E55B2-F16F-11CF-88CB-001111000030}, written out for programs that
@@ -23,8 +25,10 @@ inline constexpr GUID kHidInterfaceClass = {
 // member in the system's order. A member must be selected before its path or device is asked.
 class HidInterfaceList {
  public:
-  // Lists the interfaces present now; Listed() is false when the system gave no listing.
-  explicit HidInterfaceList(const GUID& interfaceClass);
+  // Lists the interfaces present now; Listed() is false when the system gave no listing. The
+  // members' devices and places are read from `tree`.
+  explicit HidInterfaceList(const GUID& interfaceClass,
+                            const DeviceTree& tree = SystemDeviceTree());
   HidInterfaceList(const HidInterfaceList&) = delete;
   HidInterfaceList& operator=(const HidInterfaceList&) = delete;
   ~HidInterfaceList();
@@ -37,14 +41,23 @@ class HidInterfaceList {
   // The device instance ID of the USB device the selected member belongs to (after its path was
   // read); for a collection that hangs from no USB device, its parent's ID; empty when unknown.
   std::string SelectedUsbDevice(std::uint32_t index) const;
+  // The adapter ID (usb_port_id.h) of the selected member (after its path was read); empty when
+  // its path does not name the adapter.
+  std::string SelectedAdapterPortId(std::uint32_t index) const;
 
  private:
+  bool PathWasRead(std::uint32_t index) const {
+    return haveSelected_ && selectedIndex_ == index && !selectedPath_.empty();
+  }
+
   HDEVINFO deviceInfo_ = INVALID_HANDLE_VALUE;
   GUID interfaceClass_{};
+  const DeviceTree& tree_;
   SP_DEVICE_INTERFACE_DATA selected_{};
   std::uint32_t selectedIndex_ = 0;
   bool haveSelected_ = false;
   DEVINST selectedDevice_ = 0;  // from the path query; 0 before it
+  std::string selectedPath_;
 };
 
 // True when an interface path names the adapter's vendor and product id (paths spell them

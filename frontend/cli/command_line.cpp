@@ -48,6 +48,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   bool optionsEnded = false;
   std::vector<std::string> images;
   std::string value;
+  bool listAdapters = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -63,6 +64,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (TakeValue(arguments, i, "--link", value)) {
       if (value.empty()) return UsageError("--link needs a library file");
       line.linkLibraryFile = value;
+    } else if (argument == "--list-adapters") {
+      listAdapters = true;
     } else if (argument == "--series") {
       line.series = true;
     } else if (TakeValue(arguments, i, "--log", value)) {
@@ -70,17 +73,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.logFile = value;
     } else if (TakeValue(arguments, i, "--format", value)) {
       const auto format = ImageFormatNamed(value);
-      if (!format) {
+      if (!format && value != "auto") {
         return UsageError("unknown image format '" + PrintableText(value) +
-                          "' (raw, ihex or srec)");
+                          "' (auto, raw, ihex or srec)");
       }
-      line.format = *format;
+      line.format = format;
     } else if (TakeValue(arguments, i, "--expect-sha256", value)) {
       if (!IsSha256Text(value)) return UsageError("--expect-sha256 needs 64 hexadecimal digits");
       line.expectedSha256 = value;
     } else {
       return UsageError("unknown option " + PrintableText(argument));
     }
+  }
+  if (listAdapters) {
+    if (!images.empty()) return UsageError("--list-adapters takes no image file");
+    line.action = CommandLine::Action::kListAdapters;
+    return line;
   }
   if (images.empty()) return UsageError("no image file given");
   if (images.size() > 1) return UsageError("only one image file can be programmed at a time");
@@ -91,13 +99,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
   return "Usage: varnel-cli [OPTIONS] IMAGE\n"
+         "       varnel-cli [--link FILE] --list-adapters\n"
          "Programs IMAGE into the target chip through the programming adapter, reads it back and\n"
          "verifies it. Before that it prints the image's length, CRC-32 and SHA-256.\n"
          "\n"
-         "  --format raw|ihex|srec  how IMAGE is read (default raw: an \".obj\" file from its\n"
-         "                          byte 256 on, any other file whole; ihex: Intel HEX; srec:\n"
-         "                          Motorola S-records; both decoded into one image from\n"
-         "                          address 0, gaps filled with FF)\n"
+         "  --format FORMAT         how IMAGE is read: auto (the default) by its extension,\n"
+         "                          .hex and .ihx as ihex, .srec .s19 .s28 .s37 .mot as srec,\n"
+         "                          any other as raw; raw: an \".obj\" file from its byte 256\n"
+         "                          on, any other file whole; ihex: Intel HEX; srec: Motorola\n"
+         "                          S-records; both decoded into one image from address 0,\n"
+         "                          gaps filled with FF. The fingerprint line names the format\n"
+         "                          taken\n"
          "  --expect-sha256 HEX     program only an image whose SHA-256 is HEX (64 hex digits)\n"
          "  --series                program chip after chip with the image loaded once: after\n"
          "                          each chip its result and the tally, then Enter for the next\n"
@@ -112,22 +124,26 @@ std::string UsageText() {
          "     \"program\":\"ok\",\"verified\":true,\"mismatches\":1,\"first_difference\":100,\n"
          "     \"not_sent\":0,\"not_read_back\":0,\"exit\":1,\"duration_s\":4.213}\n"
          "  --link FILE             load this link library file instead of the default one\n"
+         "  --list-adapters         list the attached adapters, one line each: its ID (the USB\n"
+         "                          port it is plugged into) and, on Linux, its hidraw nodes;\n"
+         "                          exit status 3 when none is attached\n"
          "  --help                  show this text\n"
          "  --version               show the version\n"
          "\n"
          "Exit status:\n"
          "  0    programmed and verified; with --series: at least one chip ran and every chip\n"
          "       passed\n"
-         "  1    program, verify or another step of the job failed (a line says which); with\n"
-         "       --series: a chip failed\n"
+         "  1    program, verify or another step of the job failed (a line says which), or an\n"
+         "       unexpected error (such as memory running out) stopped it; with --series: a\n"
+         "       chip failed\n"
          "  2    usage or image file error, or an image other than --expect-sha256; nothing\n"
          "       was sent. Also: the log cannot be written, or IMAGE changed during a series\n"
          "  3    no adapter found, the link library cannot be loaded, or the adapter\n"
          "       refused its reset\n"
          "  4    adapter busy: another job is using it; nothing was sent\n"
          "  5    adapter found but not accessible to this user; nothing was sent\n"
-         "  130  interrupted by SIGINT (Ctrl-C), 143 by SIGTERM: the chip may be partly\n"
-         "       programmed\n";
+         "  129  interrupted by SIGHUP (its terminal closed), 130 by SIGINT (Ctrl-C), 143 by\n"
+         "       SIGTERM: the chip may be partly programmed\n";
 }
 
 }  // namespace varnel::cli

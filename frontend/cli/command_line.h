@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,16 +9,16 @@
 namespace varnel::cli {
 
 struct CommandLine {
-  enum class Action { kRunJob, kShowHelp, kShowVersion, kUsageError };
+  enum class Action { kRunJob, kListAdapters, kShowHelp, kShowVersion, kUsageError };
 
   Action action = Action::kUsageError;
   std::string linkLibraryFile;  // empty: the default name
   std::string imageFile;
-  ImageFormat format = ImageFormat::kRaw;
-  bool series = false;         // chip after chip, as the operator asks
-  std::string logFile;         // empty: no log
-  std::string expectedSha256;  // empty: any image; else 64 hex digits
-  std::string error;           // what is wrong, for kUsageError
+  std::optional<ImageFormat> format;  // empty: by IMAGE's extension (--format auto)
+  bool series = false;                // chip after chip, as the operator asks
+  std::string logFile;                // empty: no log
+  std::string expectedSha256;         // empty: any image; else 64 hex digits
+  std::string error;                  // what is wrong, for kUsageError
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -1,11 +1,11 @@
 #include "cli/console_run.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "adapter/ascii_case.h"
 #include "cli/image_watch.h"
 #include "cli/job_log_line.h"
 #include "cli/job_runner.h"
@@ -65,7 +65,7 @@ class ConsoleJobs {
       facts.host = host_;
       facts.tool = tool_;
       facts.imageFile = commandLine_.imageFile;
-      facts.format = commandLine_.format;
+      facts.format = image_.format;
       facts.image = &image_;
       facts.chip = chip;
       facts.linkLibraryFile = frontEnd_.LinkModule.libraryFile;
@@ -119,11 +119,6 @@ class ConsoleSeries : public SeriesSteps {
   ConsoleInputLines input_;
 };
 
-std::string Lowercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
 int RunFromConsole(const CommandLine& commandLine, const std::string& tool) {
@@ -141,19 +136,20 @@ int RunFromConsole(const CommandLine& commandLine, const std::string& tool) {
 
   LoadedImage image;
   try {
-    image = LoadImage(commandLine.imageFile, commandLine.format);
+    image = LoadImage(commandLine.imageFile,
+                      commandLine.format.value_or(ImageFormatOfFile(commandLine.imageFile)));
   } catch (const VarnelError& error) {
     std::fprintf(stderr, "varnel-cli: %s\n", error.what());
     return kUsageOrFileError;
   }
-  std::printf("%s\n", FingerprintLine(commandLine.imageFile, commandLine.format, image).c_str());
+  std::printf("%s\n", FingerprintLine(commandLine.imageFile, image).c_str());
   std::fflush(stdout);
   if (!commandLine.expectedSha256.empty() &&
-      Lowercase(commandLine.expectedSha256) != image.sha256) {
+      adapter::Lowercase(commandLine.expectedSha256) != image.sha256) {
     std::fprintf(stderr,
                  "varnel-cli: the image's SHA-256 is %s, not the expected %s; nothing was "
                  "programmed\n",
-                 image.sha256.c_str(), Lowercase(commandLine.expectedSha256).c_str());
+                 image.sha256.c_str(), adapter::Lowercase(commandLine.expectedSha256).c_str());
     return kUsageOrFileError;
   }
 

@@ -1,10 +1,10 @@
 #include "cli/job_log_line.h"
 
-#include <csignal>
 #include <cstdio>
 
 #include "cli/json_line.h"
 #include "job/outcome_texts.h"
+#include "job/signal_name.h"
 #include "os/host_facts.h"
 
 namespace varnel::cli {
@@ -21,12 +21,6 @@ const char* ProgramName(JobReport::ProgramResult result) {
       return "not-run";
   }
   return "not-run";
-}
-
-std::string SignalName(int signal) {
-  if (signal == SIGINT) return "SIGINT";
-  if (signal == SIGTERM) return "SIGTERM";
-  return std::to_string(signal);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {

@@ -18,6 +18,9 @@ ExitStatus ExitStatusFor(const JobReport& report) {
     case Outcome::kAdapterNotAccessible:
       return kAdapterNotAccessible;
     case Outcome::kInterrupted:
+#if defined(SIGHUP)
+      if (report.interruptedBySignal == SIGHUP) return kInterruptedBySighup;
+#endif
       if (report.interruptedBySignal == SIGINT) return kInterruptedBySigint;
       if (report.interruptedBySignal == SIGTERM) return kInterruptedBySigterm;
       return kJobFailed;

@@ -12,6 +12,7 @@ enum ExitStatus : int {
   kNoAdapter = 3,  // also a link library that cannot be loaded, an adapter that refused its reset
   kAdapterBusy = 4,
   kAdapterNotAccessible = 5,
+  kInterruptedBySighup = 129,
   kInterruptedBySigint = 130,
   kInterruptedBySigterm = 143,
 };

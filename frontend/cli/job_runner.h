@@ -14,7 +14,7 @@
 // and reuse each piece: load the image, run the job on it, print what it came to.
 namespace varnel::cli {
 
-// The console view whose message pump also hands a pending SIGINT/SIGTERM to the job, so that
+// The console view whose message pump also hands a pending stop signal to the job, so that
 // the job stops at its next packet.
 class StoppableConsoleView : public ConsoleView {
  public:

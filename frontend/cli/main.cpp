@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "cli/adapter_list.h"
 #include "cli/command_line.h"
 #include "cli/console_run.h"
 #include "cli/job_outcome.h"
@@ -10,11 +12,9 @@
 
 using varnel::cli::CommandLine;
 
-int main(int argc, char** argv) {
-  varnel::process::KeepStandardDescriptorsOpen();
-  varnel::process::IgnoreBrokenPipes();
-  varnel::process::CatchStopSignals();
-  varnel::link_loader::SecureLibrarySearchPath();
+namespace {
+
+int Run(int argc, char** argv) {
   const CommandLine commandLine =
       varnel::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
@@ -28,8 +28,29 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "varnel-cli: %s\n%s", commandLine.error.c_str(),
                    varnel::cli::UsageText().c_str());
       return varnel::cli::kUsageOrFileError;
+    case CommandLine::Action::kListAdapters:
+      return varnel::cli::ListAdapters(commandLine, stdout, stderr);
     case CommandLine::Action::kRunJob:
       break;
   }
   return varnel::cli::RunFromConsole(commandLine, "varnel-cli " VARNEL_VERSION);
+}
+
+}  // namespace
+
+// Whatever goes wrong ends the program with a line and a failure status: an exception that left
+// main would abort it (or, on Windows, exit with the status that reads "no adapter").
+int main(int argc, char** argv) {
+  varnel::process::KeepStandardDescriptorsOpen();
+  varnel::process::IgnoreBrokenPipes();
+  varnel::process::CatchStopSignals();
+  varnel::link_loader::SecureLibrarySearchPath();
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "varnel-cli: stopped by an unexpected error: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "varnel-cli: stopped by an unexpected error\n");
+  }
+  return varnel::cli::kJobFailed;
 }

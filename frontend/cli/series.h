@@ -13,7 +13,7 @@ struct ChipResult {
   // written: no further chip may be programmed without its record. A short reason ("the log
   // cannot be written") for the series' last line; ProgramChip has printed the error itself.
   std::optional<std::string> haltReason;
-  // The stop signal (SIGINT, SIGTERM) that cut the job short, or 0.
+  // The stop signal (SIGHUP, SIGINT, SIGTERM) that cut the job short, or 0.
   int stopSignal = 0;
 };
 
@@ -50,7 +50,7 @@ struct SeriesResult {
 // operator's choice. A failed chip does not end the series; a changed image file or a halt
 // does, before the next chip; a stop signal (Ctrl-C) during a chip or while the operator is asked
 // ends the series at once. Exit status 0 only when at least one chip ran and every chip passed;
-// 128 + the signal number after a stop signal (130 for SIGINT, 143 for SIGTERM); 2 when the
+// 128 + the signal number after a stop signal (129 SIGHUP, 130 SIGINT, 143 SIGTERM); 2 when the
 // series was halted or the image changed; 1 otherwise.
 SeriesResult RunSeries(SeriesSteps& steps);
 

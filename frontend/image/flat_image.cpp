@@ -1,6 +1,7 @@
 #include "image/flat_image.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "image/image_format_error.h"
@@ -34,8 +35,14 @@ void FlatImageBuilder::Place(uint64_t address, std::span<const uint8_t> bytes, i
   }
   const size_t end = static_cast<size_t>(address) + bytes.size();
   if (end > image_.size()) {
-    image_.resize(end, 0xFF);
-    given_.resize(end, false);
+    try {
+      image_.resize(end, 0xFF);
+      given_.resize(end, false);
+    } catch (const std::bad_alloc&) {
+      throw ImageFormatError(lineNumber, "data at address " + Hex(address) + " makes the image " +
+                                             std::to_string(end) +
+                                             " bytes, more than this computer can hold in memory");
+    }
   }
   for (size_t i = 0; i < bytes.size(); ++i) {
     const size_t at = static_cast<size_t>(address) + i;
@@ -46,6 +53,27 @@ void FlatImageBuilder::Place(uint64_t address, std::span<const uint8_t> bytes, i
     image_[at] = bytes[i];
     given_[at] = true;
   }
+}
+
+void ForEachRecord(std::string_view text, const EndRecordTexts& texts,
+                   const std::function<bool(int lineNumber, std::string_view line)>& onRecord) {
+  int lineNumber = 0;
+  int endLine = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.remove_suffix(1);
+    }
+    ++lineNumber;
+    if (line.empty()) continue;
+    if (endLine != 0) {
+      throw ImageFormatError(lineNumber, texts.recordAfterIt + std::to_string(endLine));
+    }
+    if (onRecord(lineNumber, line)) endLine = lineNumber;
+  }
+  if (endLine == 0) throw ImageFormatError(lineNumber + 1, texts.missing);
 }
 
 bool DecodeHexPairs(std::string_view digits, std::vector<uint8_t>& bytes) {

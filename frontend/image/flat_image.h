@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,8 @@ class FlatImageBuilder {
   // imageLimit: the largest image the job can take, in bytes; no record may reach beyond it.
   explicit FlatImageBuilder(int64_t imageLimit) : imageLimit_(imageLimit) {}
 
-  // Throws ImageFormatError naming lineNumber when the bytes lie beyond the limit or overlap
-  // earlier bytes with other values.
+  // Throws ImageFormatError naming lineNumber when the bytes lie beyond the limit, overlap
+  // earlier bytes with other values, or make an image too large to hold in memory.
   void Place(uint64_t address, std::span<const uint8_t> bytes, int lineNumber);
 
   std::vector<uint8_t> Take() { return std::move(image_); }
@@ -27,21 +28,18 @@ class FlatImageBuilder {
   std::vector<bool> given_;
 };
 
-// Splits text into lines, numbered from 1, without their line end ("\n" or "\r\n") and trailing
-// blanks, and calls onLine(lineNumber, line) for each; stops early when onLine returns false.
-template <typename OnLine>
-void ForEachLine(std::string_view text, OnLine&& onLine) {
-  int lineNumber = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-      line.remove_suffix(1);
-    }
-    if (!onLine(++lineNumber, line)) return;
-  }
-}
+// How a hex format names its end record in the errors of the record loop.
+struct EndRecordTexts {
+  const char* recordAfterIt;  // "record after the end-of-file record of line " (its number follows)
+  const char* missing;        // "no end-of-file record: the file is cut short"
+};
+
+// The record loop of the hex formats: splits text into lines, numbered from 1, without their line
+// end ("\n" or "\r\n") and trailing blanks, skips blank ones and calls onRecord(lineNumber,
+// line) for each other, which returns true for the end record. Throws ImageFormatError for a
+// record after the end record and for a text without one (a file cut short).
+void ForEachRecord(std::string_view text, const EndRecordTexts& texts,
+                   const std::function<bool(int lineNumber, std::string_view line)>& onRecord);
 
 // The bytes that pairs of hexadecimal digits (either case) spell; false for an odd count or any
 // other character.

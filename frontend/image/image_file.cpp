@@ -1,13 +1,13 @@
 #include "image/image_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
+#include "adapter/ascii_case.h"
 #include "os/image_source.h"
 #include "printable_text.h"
 #include "varnel_error.h"
@@ -16,13 +16,32 @@ namespace varnel {
 
 namespace {
 
-std::string Format(const char* format, const std::string& fileName, long long number = 0,
-                   long long limit = 0) {
-  const std::string name = PrintableText(fileName);
-  const int length = std::snprintf(nullptr, 0, format, name.c_str(), number, limit);
+// What is wrong with an image file, in the words before and after its name. The readers below
+// see only an opened file; the public functions, which know the name, turn it into the
+// VarnelError that is shown, so the name is escaped in one place.
+struct FileProblem {
+  std::string beforeName;
+  std::string afterName;
+};
+
+[[noreturn]] void Refuse(std::string beforeName, std::string afterName = "") {
+  throw FileProblem{std::move(beforeName), std::move(afterName)};
+}
+
+std::string Numbers(const char* format, long long first, long long second = 0) {
+  const int length = std::snprintf(nullptr, 0, format, first, second);
   std::string text(static_cast<size_t>(length), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, name.c_str(), number, limit);
+  std::snprintf(text.data(), text.size() + 1, format, first, second);
   return text;
+}
+
+template <typename Work>
+auto NamingTheFile(const std::string& fileName, Work work) {
+  try {
+    return work();
+  } catch (const FileProblem& problem) {
+    throw VarnelError(problem.beforeName + " " + PrintableText(fileName) + problem.afterName);
+  }
 }
 
 int64_t WordCount(int64_t fileSize, int64_t start) {
@@ -32,66 +51,56 @@ int64_t WordCount(int64_t fileSize, int64_t start) {
 // The program header announces the image in a signed 32-bit count of words.
 constexpr int64_t kLargestAnnouncedImage = 4 * int64_t{std::numeric_limits<int32_t>::max()};
 
-void CheckImageFits(int64_t fileSize, int64_t start, const std::string& fileName) {
+void CheckImageFits(int64_t fileSize, int64_t start) {
   if (fileSize < start) {
-    throw VarnelError(
-        Format("Object file %s is too short: %lld bytes, but its image starts at byte 256",
-               fileName, static_cast<long long>(fileSize)));
+    Refuse("Object file",
+           Numbers(" is too short: %lld bytes, but its image starts at byte 256", fileSize));
   }
   if (WordCount(fileSize, start) > std::numeric_limits<int32_t>::max()) {
-    throw VarnelError(
-        Format("Image file %s is too large: %lld bytes; the program header can "
-               "announce at most %lld bytes (2147483647 words)",
-               fileName, static_cast<long long>(fileSize - start),
-               static_cast<long long>(kLargestAnnouncedImage)));
+    Refuse("Image file", Numbers(" is too large: %lld bytes; the program header can announce at "
+                                 "most %lld bytes (2147483647 words)",
+                                 fileSize - start, kLargestAnnouncedImage));
   }
   const int64_t memoryLimit = LargestImageToHold();
   if (fileSize > memoryLimit) {
-    throw VarnelError(
-        Format("Image file %s is too large to hold: %lld bytes; the job holds the "
-               "whole file in memory and takes at most %lld bytes (half of this "
-               "computer's memory)",
-               fileName, static_cast<long long>(fileSize), static_cast<long long>(memoryLimit)));
+    Refuse("Image file", Numbers(" is too large to hold: %lld bytes; the job holds the whole file "
+                                 "in memory and takes at most %lld bytes (half of this "
+                                 "computer's memory)",
+                                 fileSize, memoryLimit));
   }
 }
 
 // Reads exactly `size` bytes, and checks that the file neither shrank nor grew meanwhile: a file
 // that changes while it is read is no image that could be programmed as it stands.
-std::vector<uint8_t> ReadExactly(ImageReader& source, int64_t size, const std::string& fileName) {
+std::vector<uint8_t> ReadExactly(ImageReader& source, int64_t size) {
   std::vector<uint8_t> bytes;
   try {
     bytes.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
-    throw VarnelError(Format("Image file %s is too large to hold in memory: %lld bytes", fileName,
-                             static_cast<long long>(size)));
+    Refuse("Image file", Numbers(" is too large to hold in memory: %lld bytes", size));
   } catch (const std::length_error&) {
-    throw VarnelError(Format("Image file %s is too large to hold in memory: %lld bytes", fileName,
-                             static_cast<long long>(size)));
+    Refuse("Image file", Numbers(" is too large to hold in memory: %lld bytes", size));
   }
   int64_t done = 0;
   while (done < size) {
     const int64_t got = source.Read(bytes.data() + done, size - done);
-    if (got < 0) throw VarnelError(Format("Cannot read file %s", fileName));
+    if (got < 0) Refuse("Cannot read file");
     if (got == 0) {
-      throw VarnelError(
-          Format("Image file %s changed while it was read: it shrank from %lld to "
-                 "%lld bytes",
-                 fileName, static_cast<long long>(size), static_cast<long long>(done)));
+      Refuse("Image file",
+             Numbers(" changed while it was read: it shrank from %lld to %lld bytes", size, done));
     }
     done += got;
   }
   uint8_t extra = 0;
   if (source.Read(&extra, 1) != 0) {
-    throw VarnelError(
-        Format("Image file %s changed while it was read: it grew beyond its %lld bytes", fileName,
-               static_cast<long long>(size)));
+    Refuse("Image file",
+           Numbers(" changed while it was read: it grew beyond its %lld bytes", size));
   }
   const int64_t sizeAfter = source.Size();
   if (sizeAfter != size) {
-    throw VarnelError(
-        Format("Image file %s changed while it was read: it was %lld bytes before "
-               "the read and %lld after",
-               fileName, static_cast<long long>(size), static_cast<long long>(sizeAfter)));
+    Refuse("Image file", Numbers(" changed while it was read: it was %lld bytes before the read "
+                                 "and %lld after",
+                                 size, sizeAfter));
   }
   return bytes;
 }
@@ -101,30 +110,32 @@ void OpenImageSource(ImageSource& source, const std::string& fileName) {
     case ImageSource::OpenResult::kOpened:
       return;
     case ImageSource::OpenResult::kCannotOpen:
-      throw VarnelError(Format("Cannot open file %s", fileName));
+      Refuse("Cannot open file");
     case ImageSource::OpenResult::kNotARegularFile:
-      throw VarnelError(
-          Format("Cannot open file %s: it is not a regular file (a folder, device "
-                 "or pipe cannot hold an image)",
-                 fileName));
+      Refuse("Cannot open file",
+             ": it is not a regular file (a folder, device or pipe cannot hold an image)");
   }
 }
 
 // The whole file; refused before anything is read when it is too large, so that such a file is
 // never read in vain.
-std::vector<uint8_t> ReadWholeImage(ImageReader& source, int64_t start,
-                                    const std::string& fileName) {
+std::vector<uint8_t> ReadWholeImage(ImageReader& source, int64_t start) {
   const int64_t size = source.Size();
-  if (size < 0) throw VarnelError(Format("Cannot read file %s", fileName));
-  CheckImageFits(size, start, fileName);
-  return ReadExactly(source, size, fileName);
+  if (size < 0) Refuse("Cannot read file");
+  CheckImageFits(size, start);
+  return ReadExactly(source, size);
+}
+
+ByteStream ImageFrom(ImageReader& source, int64_t start) {
+  ByteStream image(ReadWholeImage(source, start));
+  image.SetPosition(start);
+  return image;
 }
 
 }  // namespace
 
 std::string FileExtension(const std::string& fileName) {
-  std::string lower = fileName;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = adapter::Lowercase(fileName);
   const size_t point = lower.find_last_of('.');
   if (point == std::string::npos) return "";
   if (lower.find_first_of("\\/:", point) != std::string::npos) return "";
@@ -144,22 +155,23 @@ int64_t LargestImage() {
 }
 
 std::vector<uint8_t> ReadImageFile(const std::string& fileName, int64_t start) {
-  ImageSource source;
-  OpenImageSource(source, fileName);
-  return ReadWholeImage(source, start, fileName);
+  return NamingTheFile(fileName, [&] {
+    ImageSource source;
+    OpenImageSource(source, fileName);
+    return ReadWholeImage(source, start);
+  });
 }
 
 ByteStream LoadImageFile(const std::string& fileName) {
-  ImageSource source;
-  OpenImageSource(source, fileName);
-  return LoadImage(source, fileName);
+  return NamingTheFile(fileName, [&] {
+    ImageSource source;
+    OpenImageSource(source, fileName);
+    return ImageFrom(source, ImageStartOffset(fileName));
+  });
 }
 
-ByteStream LoadImage(ImageReader& source, const std::string& fileName) {
-  const int64_t start = ImageStartOffset(fileName);
-  ByteStream image(ReadWholeImage(source, start, fileName));
-  image.SetPosition(start);
-  return image;
+ByteStream LoadImageFrom(ImageReader& source, const std::string& fileName) {
+  return NamingTheFile(fileName, [&] { return ImageFrom(source, ImageStartOffset(fileName)); });
 }
 
 }  // namespace varnel

@@ -39,6 +39,6 @@ std::vector<uint8_t> ReadImageFile(const std::string& fileName, int64_t start);
 ByteStream LoadImageFile(const std::string& fileName);
 
 // The same from an opened file: its size is taken before the read and checked again after it.
-ByteStream LoadImage(ImageReader& file, const std::string& fileName);
+ByteStream LoadImageFrom(ImageReader& file, const std::string& fileName);
 
 }  // namespace varnel

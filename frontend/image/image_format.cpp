@@ -1,5 +1,7 @@
 #include "image/image_format.h"
 
+#include "image/image_file.h"
+
 namespace varnel::cli {
 
 std::optional<ImageFormat> ImageFormatNamed(std::string_view name) {
@@ -19,6 +21,15 @@ const char* ImageFormatName(ImageFormat format) {
       return "srec";
   }
   return "raw";
+}
+
+ImageFormat ImageFormatOfFile(const std::string& fileName) {
+  const std::string extension = FileExtension(fileName);
+  if (extension == ".hex" || extension == ".ihx") return ImageFormat::kIntelHex;
+  for (const char* sRecord : {".srec", ".s19", ".s28", ".s37", ".mot"}) {
+    if (extension == sRecord) return ImageFormat::kSRecord;
+  }
+  return ImageFormat::kRaw;
 }
 
 }  // namespace varnel::cli

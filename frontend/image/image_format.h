@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace varnel::cli {
@@ -12,5 +13,9 @@ enum class ImageFormat { kRaw, kIntelHex, kSRecord };
 // "raw", "ihex", "srec"; nothing for any other name.
 std::optional<ImageFormat> ImageFormatNamed(std::string_view name);
 const char* ImageFormatName(ImageFormat format);
+
+// The format a file's extension (any case) names: ".hex" and ".ihx" Intel HEX; ".srec", ".s19",
+// ".s28", ".s37" and ".mot" S-records; raw for any other name.
+ImageFormat ImageFormatOfFile(const std::string& fileName);
 
 }  // namespace varnel::cli

@@ -1,5 +1,6 @@
 #include "image/intel_hex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -68,53 +69,58 @@ void ExpectDataLength(const Record& record, size_t length, int lineNumber) {
   }
 }
 
+// Where data records land: under an extended segment address their offsets wrap within the 64 KiB
+// segment, under an extended linear address (or none) they run on.
+struct Addressing {
+  uint64_t base = 0;
+  bool segmented = false;
+};
+
+void PlaceData(FlatImageBuilder& image, const Addressing& addressing, const Record& record,
+               int lineNumber) {
+  constexpr size_t kSegmentSize = 0x10000;
+  const size_t beforeWrap = addressing.segmented
+                                ? std::min(record.data.size(), kSegmentSize - record.offset)
+                                : record.data.size();
+  image.Place(addressing.base + record.offset, record.data.first(beforeWrap), lineNumber);
+  image.Place(addressing.base, record.data.subspan(beforeWrap), lineNumber);
+}
+
 }  // namespace
 
 std::vector<uint8_t> DecodeIntelHex(std::string_view text, int64_t imageLimit) {
+  static constexpr EndRecordTexts kEndRecordTexts = {
+      "record after the end-of-file record of line ",
+      "no end-of-file record: the file is cut short"};
   FlatImageBuilder image(imageLimit);
   std::vector<uint8_t> bytes;
-  uint64_t base = 0;
-  int endLine = 0;
-  int lastLine = 0;
-  ForEachLine(text, [&](int lineNumber, std::string_view line) {
-    lastLine = lineNumber;
-    if (line.empty()) return true;
-    if (endLine != 0) {
-      throw ImageFormatError(
-          lineNumber, "record after the end-of-file record of line " + std::to_string(endLine));
-    }
+  Addressing addressing;
+  ForEachRecord(text, kEndRecordTexts, [&](int lineNumber, std::string_view line) {
     const Record record = ParseRecord(line, lineNumber, bytes);
     switch (record.type) {
       case kData:
-        image.Place(base + record.offset, record.data, lineNumber);
-        break;
+        PlaceData(image, addressing, record, lineNumber);
+        return false;
       case kEndOfFile:
         ExpectDataLength(record, 0, lineNumber);
-        endLine = lineNumber;
-        break;
+        return true;
       case kExtendedSegmentAddress:
         ExpectDataLength(record, 2, lineNumber);
-        base = static_cast<uint64_t>(record.data[0] << 8 | record.data[1]) << 4;
-        break;
+        addressing = {static_cast<uint64_t>(record.data[0] << 8 | record.data[1]) << 4, true};
+        return false;
       case kExtendedLinearAddress:
         ExpectDataLength(record, 2, lineNumber);
-        base = static_cast<uint64_t>(record.data[0] << 8 | record.data[1]) << 16;
-        break;
+        addressing = {static_cast<uint64_t>(record.data[0] << 8 | record.data[1]) << 16, false};
+        return false;
       case kStartSegmentAddress:
       case kStartLinearAddress:
         ExpectDataLength(record, 4, lineNumber);
-        break;
-      default: {
-        char what[48];
-        std::snprintf(what, sizeof what, "unknown record type %02X", record.type);
-        throw ImageFormatError(lineNumber, what);
-      }
+        return false;
     }
-    return true;
+    char what[48];
+    std::snprintf(what, sizeof what, "unknown record type %02X", record.type);
+    throw ImageFormatError(lineNumber, what);
   });
-  if (endLine == 0) {
-    throw ImageFormatError(lastLine + 1, "no end-of-file record: the file is cut short");
-  }
   return image.Take();
 }
 

@@ -57,18 +57,13 @@ Record ParseRecord(std::string_view line, int lineNumber, std::vector<uint8_t>& 
 }  // namespace
 
 std::vector<uint8_t> DecodeMotorolaSRecord(std::string_view text, int64_t imageLimit) {
+  static constexpr EndRecordTexts kEndRecordTexts = {
+      "record after the end record of line ",
+      "no end record (S7, S8 or S9): the file is cut short"};
   FlatImageBuilder image(imageLimit);
   std::vector<uint8_t> bytes;
   uint64_t dataRecords = 0;
-  int endLine = 0;
-  int lastLine = 0;
-  ForEachLine(text, [&](int lineNumber, std::string_view line) {
-    lastLine = lineNumber;
-    if (line.empty()) return true;
-    if (endLine != 0) {
-      throw ImageFormatError(lineNumber,
-                             "record after the end record of line " + std::to_string(endLine));
-    }
+  ForEachRecord(text, kEndRecordTexts, [&](int lineNumber, std::string_view line) {
     const Record record = ParseRecord(line, lineNumber, bytes);
     switch (record.type) {
       case 1:
@@ -76,7 +71,7 @@ std::vector<uint8_t> DecodeMotorolaSRecord(std::string_view text, int64_t imageL
       case 3:
         image.Place(record.address, record.data, lineNumber);
         ++dataRecords;
-        break;
+        return false;
       case 5:
       case 6:
         if (!record.data.empty()) {
@@ -88,20 +83,15 @@ std::vector<uint8_t> DecodeMotorolaSRecord(std::string_view text, int64_t imageL
                                                  " data records, the file has " +
                                                  std::to_string(dataRecords) + " before it");
         }
-        break;
+        return false;
       case 7:
       case 8:
       case 9:
-        endLine = lineNumber;
-        break;
+        return true;
       default:  // S0: a header whose text has no bearing on the image
-        break;
+        return false;
     }
-    return true;
   });
-  if (endLine == 0) {
-    throw ImageFormatError(lastLine + 1, "no end record (S7, S8 or S9): the file is cut short");
-  }
   return image.Take();
 }
 

@@ -1,10 +1,10 @@
 #include "job/outcome_texts.h"
 
 #include <array>
-#include <csignal>
 #include <cstdio>
 
 #include "job/command_packets.h"
+#include "job/signal_name.h"
 #include "printable_text.h"
 
 namespace varnel {
@@ -34,12 +34,6 @@ const char* StepName(JobStep step) {
       return "finish";
   }
   return "unknown";
-}
-
-std::string SignalName(int signal) {
-  if (signal == SIGINT) return "SIGINT";
-  if (signal == SIGTERM) return "SIGTERM";
-  return "signal " + std::to_string(signal);
 }
 
 std::vector<std::string> NoProblems(const JobReport&, const std::string&) {

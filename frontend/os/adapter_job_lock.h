@@ -3,7 +3,8 @@
 #include <string>
 
 // The lock that makes a job the only one on the adapter. One file per platform implements it:
-// adapter_job_lock_posix.cpp (flock on a lock file in the system's shared lock folder) and
+// adapter_job_lock_posix.cpp (flock on a lock file in the system's shared lock folder, which the
+// package creates at boot, together with a name in the abstract socket namespace) and
 // adapter_job_lock_windows.cpp (a named mutex in the global namespace).
 namespace varnel {
 
@@ -12,7 +13,9 @@ namespace varnel {
 // nothing, even between the steps, when the link library has the adapter closed. Discovery always
 // takes the first adapter found, so two jobs at once would always meet on the same adapter: the
 // lock is one per system. It never waits, and the system drops it with its process, so a crashed
-// job leaves nothing behind.
+// job leaves nothing behind. No file that another user controls can make it wait or refuse every
+// job: where the lock file cannot be used, the lock is held without it and Note says so (on
+// standard error too, once per process).
 class AdapterJobLock {
  public:
   enum class State {
@@ -35,12 +38,15 @@ class AdapterJobLock {
   const std::string& location() const { return location_; }
   // Why the lock is unavailable, in the system's words; empty otherwise.
   const std::string& ErrorText() const { return error_text_; }
+  // Why a held lock is held without its file; empty otherwise.
+  const std::string& Note() const { return note_; }
 
  private:
   std::string location_;
   State state_ = State::kUnavailable;
   std::string error_text_;
-  void* handle_ = nullptr;  // the platform's own (mutex handle, or the file descriptor + 1)
+  std::string note_;
+  void* handle_ = nullptr;  // the platform's own (a mutex handle, or the descriptors held)
 };
 
 }  // namespace varnel

@@ -11,12 +11,15 @@ namespace varnel {
 // interleaved with another writer's, and a line that was reported written survives a power cut.
 class AppendLog {
  public:
-  // Opens or creates the file for appending; null and `error` set when it cannot.
+  // Opens or creates the file for appending (on POSIX created 0666 less the umask, so a group's
+  // shared folder keeps it writable for the group). A FIFO, device or folder is refused at once,
+  // without waiting for a reader. Null and `error` set when it cannot be opened.
   static std::unique_ptr<AppendLog> Open(const std::string& fileName, std::string& error);
   virtual ~AppendLog() = default;
 
   // Appends line (which ends with its line end); false and `error` set when not all of it is
-  // known to be on disk.
+  // known to be on disk. On POSIX a failed append (a full disk) leaves the file as it was, and a
+  // line never continues the cut end of an earlier writer's: it then starts on a line of its own.
   virtual bool AppendLine(const std::string& line, std::string& error) = 0;
 };
 

@@ -14,12 +14,12 @@ void KeepStandardDescriptorsOpen();
 // job is never cut short by its output.
 void IgnoreBrokenPipes();
 
-// SIGINT and SIGTERM (Ctrl-C and Ctrl-Break on a Windows console) no longer end the process at
-// once: they are noted, and the job's message pump asks PendingStopSignal. A second one while the
-// first is pending ends the process as the signal would.
+// SIGHUP (POSIX: the terminal closed), SIGINT and SIGTERM (Ctrl-C and Ctrl-Break on a Windows
+// console) no longer end the process at once: they are noted, and the job's message pump asks
+// PendingStopSignal. A second one while the first is pending ends the process as the signal would.
 void CatchStopSignals();
 
-// The signal that asked the job to stop (SIGINT or SIGTERM), or 0.
+// The signal that asked the job to stop (SIGHUP, SIGINT or SIGTERM), or 0.
 int PendingStopSignal();
 
 }  // namespace varnel::process

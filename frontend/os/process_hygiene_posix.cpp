@@ -48,6 +48,12 @@ void CatchStopSignals() {
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  // A closed terminal stops the job like any other stop signal, unless the program was started to
+  // outlive its terminal (nohup): a SIGHUP ignored on entry stays ignored.
+  struct sigaction onEntry = {};
+  if (sigaction(SIGHUP, nullptr, &onEntry) == 0 && onEntry.sa_handler != SIG_IGN) {
+    sigaction(SIGHUP, &action, nullptr);
+  }
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }

@@ -74,6 +74,11 @@ std::string HidrawPlatform::InterfaceDevice(HidInterfaceSet set, std::uint32_t i
   return (*static_cast<InterfaceNodes*>(set))[index].usbDevice;
 }
 
+std::string HidrawPlatform::AdapterPortId(HidInterfaceSet set, std::uint32_t index) {
+  if (!EnumerateInterface(set, index)) return {};
+  return (*static_cast<InterfaceNodes*>(set))[index].portId;
+}
+
 void HidrawPlatform::DestroyInterfaceSet(HidInterfaceSet set) {
   delete static_cast<InterfaceNodes*>(set);
 }

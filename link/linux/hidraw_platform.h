@@ -22,6 +22,8 @@ class HidrawPlatform final : public HidPlatform {
   bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;
   std::string InterfaceDevice(HidInterfaceSet set, std::uint32_t index) override;
+  // Every listed node is one of the adapter's: its USB port path (adapter/linux/hidraw_nodes.h).
+  std::string AdapterPortId(HidInterfaceSet set, std::uint32_t index) override;
   void DestroyInterfaceSet(HidInterfaceSet set) override;
 
   HidHandle Open(const char* path, const HidOpenOptions& options) override;

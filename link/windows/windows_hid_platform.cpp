@@ -71,6 +71,10 @@ std::string WindowsHidPlatform::InterfaceDevice(HidInterfaceSet set, std::uint32
   return AsListing(set)->SelectedUsbDevice(index);
 }
 
+std::string WindowsHidPlatform::AdapterPortId(HidInterfaceSet set, std::uint32_t index) {
+  return AsListing(set)->SelectedAdapterPortId(index);
+}
+
 void WindowsHidPlatform::DestroyInterfaceSet(HidInterfaceSet set) {
   delete AsListing(set);
 }

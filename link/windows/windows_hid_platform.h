@@ -17,6 +17,9 @@ class WindowsHidPlatform final : public HidPlatform {
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;
   // The device instance ID of the USB device the collection belongs to (see the detail query).
   std::string InterfaceDevice(HidInterfaceSet set, std::uint32_t index) override;
+  // The port location of that USB device (adapter/windows/usb_port_id.h), for collections whose
+  // path names the adapter.
+  std::string AdapterPortId(HidInterfaceSet set, std::uint32_t index) override;
   void DestroyInterfaceSet(HidInterfaceSet set) override;
 
   HidHandle Open(const char* path, const HidOpenOptions& options) override;

@@ -37,7 +37,7 @@ std::optional<AdapterOptions> ParseAdapterOptions(int argc, char** argv, std::st
       options.reportLength = value == "65" ? 65 : 33;
       ++i;
     } else if (option == "--unplug-after-writes" || option == "--unplug-during-read" ||
-               option == "--short-read") {
+               option == "--short-read" || option == "--adapters" || option == "--faulty-adapter") {
       if (!ParseCount(value, count)) {
         error = std::string(option) + " needs a positive count";
         return std::nullopt;
@@ -45,6 +45,8 @@ std::optional<AdapterOptions> ParseAdapterOptions(int argc, char** argv, std::st
       if (option == "--unplug-after-writes") options.unplugAfterPacketsWritten = count;
       if (option == "--unplug-during-read") options.unplugDuringRead = count;
       if (option == "--short-read") options.shortRead = count;
+      if (option == "--adapters") options.adapterCount = count;
+      if (option == "--faulty-adapter") options.faultyAdapter = count;
       ++i;
     } else if (option == "--dump") {
       options.dumpPath = value;
@@ -53,6 +55,11 @@ std::optional<AdapterOptions> ParseAdapterOptions(int argc, char** argv, std::st
       error = "unknown option: " + std::string(option);
       return std::nullopt;
     }
+  }
+  if (options.adapterCount > kMostAdapters || options.faultyAdapter > options.adapterCount) {
+    error =
+        "--adapters takes 1 to " + std::to_string(kMostAdapters) + ", --faulty-adapter one of them";
+    return std::nullopt;
   }
   return options;
 }

@@ -1,8 +1,9 @@
 // varnel-uhid-adapter: the programming adapter as virtual HID devices on a real kernel, for the
-// system test of the link library's hidraw backend. Serves until SIGTERM/SIGINT or until an
-// unplug fault has fired, then writes the target memory to the dump file and a summary to
-// standard error. Exit status 0 when the host spoke the protocol cleanly and never touched the
-// foreign device, 1 when it did not, 2 on a usage or system error.
+// system test of the link library's hidraw backend; one or several adapters. Serves until
+// SIGTERM/SIGINT or until an unplug fault has fired on every adapter, then writes each target
+// memory to its dump file and a summary to standard error. Exit status 0 when the host spoke the
+// protocol cleanly and never touched the foreign device, 1 when it did not, 2 on a usage or system
+// error.
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 
 #include "adapter_options.h"
 #include "foreign_device.h"
+#include "several_adapters.h"
 #include "virtual_adapter.h"
 
 namespace {
@@ -27,6 +29,7 @@ namespace {
 using varnel::uhid::AdapterOptions;
 using varnel::uhid::ForeignDevice;
 using varnel::uhid::VirtualAdapter;
+using Adapters = std::vector<std::unique_ptr<VirtualAdapter>>;
 
 int BlockStopSignals() {
   sigset_t signals;
@@ -49,17 +52,24 @@ void RaisePriority() {
   }
 }
 
-void Serve(int stopFd, ForeignDevice* foreign, VirtualAdapter* adapter) {
+bool AllUnplugged(const Adapters& adapters) {
+  for (const auto& adapter : adapters) {
+    if (!adapter->Unplugged()) return false;
+  }
+  return !adapters.empty();
+}
+
+void Serve(int stopFd, ForeignDevice* foreign, const Adapters& adapters) {
   std::vector<pollfd> fds{{stopFd, POLLIN, 0}};
   const auto addAll = [&fds](const std::vector<int>& descriptors) {
     for (int fd : descriptors) fds.push_back({fd, POLLIN, 0});
   };
   const std::size_t foreignFirst = fds.size();
   if (foreign) addAll(foreign->Descriptors());
-  const std::size_t adapterFirst = fds.size();
-  if (adapter) addAll(adapter->Descriptors());
+  const std::size_t adaptersFirst = fds.size();
+  for (const auto& adapter : adapters) addAll(adapter->Descriptors());
 
-  while (!(adapter && adapter->Unplugged())) {
+  while (!AllUnplugged(adapters)) {
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "poll");
@@ -68,11 +78,14 @@ void Serve(int stopFd, ForeignDevice* foreign, VirtualAdapter* adapter) {
     if (foreign && (fds[foreignFirst].revents | fds[foreignFirst + 1].revents) != 0) {
       foreign->ServePending();
     }
-    if (adapter) {
+    for (std::size_t index = 0; index < adapters.size(); ++index) {
       // Descriptors() lists the command collection first, then the data collection.
-      const bool commandReady = fds[adapterFirst].revents != 0;
-      const bool dataReady = fds[adapterFirst + 1].revents != 0;
-      if (commandReady || dataReady) adapter->ServePending(commandReady, dataReady);
+      pollfd* own = &fds[adaptersFirst + 2 * index];
+      const bool commandReady = own[0].revents != 0;
+      const bool dataReady = own[1].revents != 0;
+      if (commandReady || dataReady) adapters[index]->ServePending(commandReady, dataReady);
+      // An unplugged adapter is served no more; the others go on.
+      if (adapters[index]->Unplugged()) own[0].fd = own[1].fd = -1;
     }
   }
 }
@@ -86,11 +99,14 @@ void Dump(const std::string& path, const VirtualAdapter& adapter) {
 }
 
 // The summary on standard error; true when nothing went wrong on the wire.
-bool Report(const ForeignDevice* foreign, const VirtualAdapter* adapter) {
+bool Report(const ForeignDevice* foreign, const Adapters& adapters) {
   bool clean = true;
-  if (adapter) {
+  for (std::size_t index = 0; index < adapters.size(); ++index) {
+    const VirtualAdapter* adapter = adapters[index].get();
     const auto& emulator = adapter->Emulator();
-    std::fprintf(stderr, "adapter: %llu packets written, %llu read, %llu resets%s\n",
+    const std::string name =
+        adapters.size() == 1 ? std::string("adapter") : "adapter " + std::to_string(index + 1);
+    std::fprintf(stderr, "%s: %llu packets written, %llu read, %llu resets%s\n", name.c_str(),
                  static_cast<unsigned long long>(emulator.PacketsWritten()),
                  static_cast<unsigned long long>(emulator.PacketsRead()),
                  static_cast<unsigned long long>(emulator.Resets()),
@@ -104,7 +120,7 @@ bool Report(const ForeignDevice* foreign, const VirtualAdapter* adapter) {
     if (errors.size() > kShownErrors) {
       std::fprintf(stderr, "... and %zu more protocol errors\n", errors.size() - kShownErrors);
     }
-    clean = emulator.Log().Empty();
+    clean = clean && emulator.Log().Empty();
   }
   if (foreign) {
     std::fprintf(stderr, "foreign device: %llu reports\n",
@@ -131,13 +147,20 @@ int main(int argc, char** argv) {
       foreign = std::make_unique<ForeignDevice>(options->reportLength);
       foreign->WaitUntilStarted();
     }
-    std::unique_ptr<VirtualAdapter> adapter;
-    if (options->adapterPresent) adapter = std::make_unique<VirtualAdapter>(*options);
+    Adapters adapters;
+    for (std::uint64_t number = 1; options->adapterPresent && number <= options->adapterCount;
+         ++number) {
+      adapters.push_back(std::make_unique<VirtualAdapter>(
+          varnel::uhid::OptionsOfAdapter(*options, number), number));
+    }
 
-    Serve(stopFd, foreign.get(), adapter.get());
+    Serve(stopFd, foreign.get(), adapters);
 
-    if (adapter && !options->dumpPath.empty()) Dump(options->dumpPath, *adapter);
-    return Report(foreign.get(), adapter.get()) ? 0 : 1;
+    for (std::uint64_t number = 1; number <= adapters.size(); ++number) {
+      const std::string dumpPath = varnel::uhid::DumpPathOfAdapter(*options, number);
+      if (!dumpPath.empty()) Dump(dumpPath, *adapters[number - 1]);
+    }
+    return Report(foreign.get(), adapters) ? 0 : 1;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel-uhid-adapter: %s\n", failure.what());
     return 2;

@@ -12,19 +12,22 @@ namespace varnel::uhid {
 
 namespace {
 
-// One physical device per adapter process, as the two interfaces of one USB adapter would be.
-std::string PhysicalPath(int interface) {
-  return "varnel-uhid-" + std::to_string(::getpid()) + "/input" + std::to_string(interface);
+// One physical device per adapter, as the two interfaces of one USB adapter would be.
+std::string PhysicalPath(std::uint64_t number, int interface) {
+  return "varnel-" + std::to_string(::getpid()) + "-" + std::to_string(number) + "/input" +
+         std::to_string(interface);
 }
 
 }  // namespace
 
-VirtualAdapter::VirtualAdapter(const AdapterOptions& options)
+VirtualAdapter::VirtualAdapter(const AdapterOptions& options, std::uint64_t number)
     : options_(options),
       order_(options.reportLength, options.reportLength),
-      data_({"varnel adapter data", adapter::kVendorId, adapter::kProductId, PhysicalPath(0)},
-            DataCollectionDescriptor(options.reportLength - 1)),
-      command_({"varnel adapter command", adapter::kVendorId, adapter::kProductId, PhysicalPath(1)},
+      data_(
+          {"varnel adapter data", adapter::kVendorId, adapter::kProductId, PhysicalPath(number, 0)},
+          DataCollectionDescriptor(options.reportLength - 1)),
+      command_({"varnel adapter command", adapter::kVendorId, adapter::kProductId,
+                PhysicalPath(number, 1)},
                CommandCollectionDescriptor(options.reportLength - 1)) {
   if (options.shortRead != 0) {
     sim::AdapterFaults faults;

@@ -12,9 +12,11 @@ namespace varnel::uhid {
 
 // The programming adapter on the kernel's HID bus: its data and command collections as two
 // uhid devices, answered by the shared adapter emulation, with the unplug faults of the options.
+// Adapter `number` of a program has the physical path varnel-<process id>-<number>, which its
+// two collections share and no other adapter has.
 class VirtualAdapter {
  public:
-  explicit VirtualAdapter(const AdapterOptions& options);
+  explicit VirtualAdapter(const AdapterOptions& options, std::uint64_t number = 1);
 
   std::vector<int> Descriptors() const;
   // Takes the pending events in the host's protocol order. `commandReady` and `dataReady` say

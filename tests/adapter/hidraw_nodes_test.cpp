@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace adapter {
@@ -64,19 +65,19 @@ class FakeSysfs : public ::testing::Test {
   std::filesystem::path root_;
 };
 
-TEST_F(FakeSysfs, ListsOnlyTheNodesOfTheWantedDeviceInNodeOrderWithTheirUsbDevice) {
+TEST_F(FakeSysfs, ListsOnlyTheNodesOfTheWantedDeviceInNodeOrderWithTheirUsbDeviceAndPort) {
   AddUsbDevice("usb1/1-1", {"1-1:1.0", "1-1:1.1"});
-  AddUsbDevice("usb1/1-2", {"1-2:1.0", "1-2:1.1"});
+  AddUsbDevice("usb1/1-1/1-1.2", {"1-1.2:1.0", "1-1.2:1.1"});
   AddUsbDevice("usb1/1-3", {"1-3:1.0"});
   AddNode("hidraw10", "usb1/1-1/1-1:1.1/0003:1130:0202.000B", "0003:00001130:00000202");
   AddNode("hidraw2", "usb1/1-1/1-1:1.0/0003:1130:0202.000A", "0003:00001130:00000202");
-  AddNode("hidraw3", "usb1/1-2/1-2:1.0/0003:1130:0202.000C", "0003:00001130:00000202");
+  AddNode("hidraw3", "usb1/1-1/1-1.2/1-1.2:1.0/0003:1130:0202.000C", "0003:00001130:00000202");
   AddNode("hidraw4", "usb1/1-3/1-3:1.0/0003:046D:C077.0001", "0003:0000046D:0000C077");
-  AddNode("hidraw5", "usb1/1-2/1-2:1.1/0003:1130:0203.000D", "0003:00001130:00000203");
-  AddNode("hidraw6", "usb1/1-2/1-2:1.1/0003:1131:0202.000E", "0003:00001131:00000202");
+  AddNode("hidraw5", "usb1/1-1/1-1.2/1-1.2:1.1/0003:1130:0203.000D", "0003:00001130:00000203");
+  AddNode("hidraw6", "usb1/1-1/1-1.2/1-1.2:1.1/0003:1131:0202.000E", "0003:00001131:00000202");
   // Not on USB (uhid): the folder it hangs from and its physical path stand for the device.
   AddNode("hidraw7", "virtual/misc/uhid/0003:1130:0202.000F", "0003:00001130:00000202",
-          "uhid-7/input1");
+          "uhid 7:a/input1");
   AddNode("hidraw11", "virtual/misc/uhid/0003:1130:0202.0011", "0003:00001130:00000202");
   AddNode("hidraw8", "virtual/misc/uhid/0003:1130:0202.0010", "garbage");
   std::filesystem::create_directories(root_ / "class" / "hidraw" / "hidraw9");  // no device link
@@ -84,13 +85,18 @@ TEST_F(FakeSysfs, ListsOnlyTheNodesOfTheWantedDeviceInNodeOrderWithTheirUsbDevic
   const std::vector<HidrawNode> nodes =
       ListHidrawNodesOf(ClassFolder(), "/dev", kVendorId, kProductId);
 
-  std::vector<std::pair<std::string, std::string>> found;
-  for (const HidrawNode& node : nodes) found.emplace_back(node.devicePath, node.usbDevice);
-  EXPECT_THAT(found, ElementsAre(std::pair("/dev/hidraw2", Devices() + "/usb1/1-1"),
-                                 std::pair("/dev/hidraw3", Devices() + "/usb1/1-2"),
-                                 std::pair("/dev/hidraw7", Devices() + "/virtual/misc/uhid uhid-7"),
-                                 std::pair("/dev/hidraw10", Devices() + "/usb1/1-1"),
-                                 std::pair("/dev/hidraw11", Devices() + "/virtual/misc/uhid")));
+  std::vector<std::tuple<std::string, std::string, std::string>> found;
+  for (const HidrawNode& node : nodes)
+    found.emplace_back(node.devicePath, node.usbDevice, node.portId);
+  // A hub's port below the root hub's shows in the port path (1-1.2); a uhid device's ID is its
+  // parent folder's name and its physical path, in the characters an ID may have.
+  EXPECT_THAT(found,
+              ElementsAre(std::tuple("/dev/hidraw2", Devices() + "/usb1/1-1", "1-1"),
+                          std::tuple("/dev/hidraw3", Devices() + "/usb1/1-1/1-1.2", "1-1.2"),
+                          std::tuple("/dev/hidraw7", Devices() + "/virtual/misc/uhid uhid 7:a",
+                                     "uhid-uhid_7_a"),
+                          std::tuple("/dev/hidraw10", Devices() + "/usb1/1-1", "1-1"),
+                          std::tuple("/dev/hidraw11", Devices() + "/virtual/misc/uhid", "uhid")));
 }
 
 TEST_F(FakeSysfs, AMissingClassFolderListsNothing) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -88,6 +89,35 @@ TEST(CliWithVirtualAdapter, BadSetupIsReportedAndNoAdapterIsFound) {
       << run.output;
 }
 
+// Each adapter on a line of its own, in port order; none attached, or no listing of the
+// system's devices, is exit status 3.
+TEST(CliWithVirtualAdapter, ListsTheAttachedAdaptersInPortOrder) {
+  const auto list = [](const std::string& setup, std::string& out) {
+    const std::string command = "VARNEL_VIRTUAL_ADAPTER='" + setup +
+                                "' '" VARNEL_CLI "' --link '" VIRTUAL_QUORLINK
+                                "' --list-adapters 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string out;
+  EXPECT_EQ(list("adapters=11,flip@3=5", out), 0) << out;
+  std::string expected;
+  for (int port = 1; port <= 11; ++port) expected += "virtual-" + std::to_string(port) + "\n";
+  EXPECT_EQ(out, expected);
+
+  out.clear();
+  EXPECT_EQ(list("no-adapter", out), 3);
+  EXPECT_EQ(out, "varnel-cli: no adapter found (link library " VIRTUAL_QUORLINK ")\n");
+
+  out.clear();
+  EXPECT_EQ(list("fail-discovery=1", out), 3);
+  EXPECT_EQ(out, "varnel-cli: the link library " VIRTUAL_QUORLINK " could not list the adapters\n");
+}
+
 std::string Slurp(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -110,14 +140,17 @@ TEST(CliWithVirtualAdapter, ClosedPipeDoesNotEndTheJob) {
   EXPECT_TRUE(Holds(std::vector<uint8_t>(memory.begin(), memory.end()), image));
 }
 
-// SIGINT and SIGTERM stop the job at its next packet, with a line that the chip may be partly
-// programmed and the exit status of the signal; the time-out only catches a job that never stops.
-TEST(CliWithVirtualAdapter, StopSignalEndsTheJobWithItsExitStatus) {
+// SIGHUP (the terminal closed), SIGINT and SIGTERM stop the job at its next packet, with a line
+// that the chip may be partly programmed, the job's log line and the exit status of the signal;
+// the time-out only catches a job that never stops.
+TEST(CliWithVirtualAdapter, StopSignalEndsTheJobWithItsLogLineAndExitStatus) {
   TempFolder folder;
   const std::string file = folder.Write("image.bin", ImageBytes(64 * 1024, 7));
   for (const auto& [signal, name, exitStatus] :
-       {std::tuple{SIGINT, "SIGINT", 130}, std::tuple{SIGTERM, "SIGTERM", 143}}) {
+       {std::tuple{SIGHUP, "SIGHUP", 129}, std::tuple{SIGINT, "SIGINT", 130},
+        std::tuple{SIGTERM, "SIGTERM", 143}}) {
     SCOPED_TRACE(name);
+    const std::string logFile = folder.File(std::string(name) + ".log");
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;
@@ -126,8 +159,9 @@ TEST(CliWithVirtualAdapter, StopSignalEndsTheJobWithItsExitStatus) {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, folder.File("err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = VARNEL_CLI, link = "--link", library = VIRTUAL_QUORLINK, image = file;
-    char* argv[] = {program.data(), link.data(), library.data(), image.data(), nullptr};
+    std::string program = VARNEL_CLI, link = "--link", library = VIRTUAL_QUORLINK, image = file,
+                log = "--log=" + logFile;
+    char* argv[] = {program.data(), link.data(), library.data(), log.data(), image.data(), nullptr};
     std::string setup = "VARNEL_VIRTUAL_ADAPTER=delay-us=1000";
     char* envp[] = {setup.data(), nullptr};
     pid_t child = 0;
@@ -163,6 +197,13 @@ TEST(CliWithVirtualAdapter, StopSignalEndsTheJobWithItsExitStatus) {
     EXPECT_EQ(Slurp(folder.File("err")), std::string("varnel-cli: interrupted by ") + name +
                                              ": the chip may be partly programmed\n");
     EXPECT_EQ(printed.find("Program OK!"), std::string::npos) << printed;
+    const std::string logLine = Slurp(logFile);
+    for (const std::string& member :
+         {std::string("\"outcome\":\"interrupted\""), "\"signal\":\"" + std::string(name) + "\"",
+          "\"exit\":" + std::to_string(exitStatus)}) {
+      EXPECT_NE(logLine.find(member), std::string::npos) << logLine;
+    }
+    EXPECT_EQ(std::count(logLine.begin(), logLine.end(), '\n'), 1) << logLine;
   }
 }
 

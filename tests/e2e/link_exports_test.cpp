@@ -7,6 +7,7 @@
 #include "quorlink.h"
 #include "user_message.h"
 #include "virtual_bus.h"
+#include "virtual_bus_setup.h"
 
 // The link library core linked in-process with the virtual adapter: the exports as the front
 // end calls them, on collections of several report lengths.
@@ -80,6 +81,42 @@ TEST_F(LinkExports, DeviceIniFindsNothingWhenTheListingFails) {
   Bus().Configure(setup);
   EXPECT_EQ(DeviceIni(), 0);
   EXPECT_EQ(DeviceIni(), 1);
+  EXPECT_TRUE(g_messages.empty());
+}
+
+// Several adapters on one bus, each on its own port with its own chip and its own faults: a job
+// on one reaches that chip alone.
+TEST_F(LinkExports, EachOfSeveralAdaptersIsOpenedByItsIdAndHasItsOwnChip) {
+  std::string error;
+  const auto setup = sim::ParseVirtualBusSetup("adapters=3,flip@2=4:0x80,report-length=33", error);
+  ASSERT_TRUE(setup) << error;
+  Bus().Configure(*setup);
+
+  char ids[64];
+  ASSERT_EQ(ListAdapterIds(ids, sizeof(ids)), 31);
+  EXPECT_EQ(std::string(ids, 31), std::string("virtual-1\0virtual-2\0virtual-3\0", 31));
+
+  const std::vector<unsigned char> program = Packet({0x10, 0, 0, 0, 15, 0, 0, 0});
+  const std::vector<unsigned char> read = Packet({0x00, 0, 0, 0, 15, 0, 0, 0});
+  for (unsigned char adapter = 1; adapter <= 3; ++adapter) {
+    SCOPED_TRACE(adapter);
+    const std::string id = "virtual-" + std::to_string(adapter);
+    ASSERT_EQ(DeviceIniById(id.c_str()), 1);
+    std::vector<unsigned char> image(64, adapter);
+    std::vector<unsigned char> back(64, 0xEE);
+    ASSERT_EQ(WriteBuffer(const_cast<unsigned char*>(program.data()), 64, 0), 1);
+    ASSERT_EQ(WriteBuffer(image.data(), 64, 0), 1);
+    ASSERT_EQ(WriteBuffer(const_cast<unsigned char*>(read.data()), 64, 0), 1);
+    ASSERT_EQ(ReadBuffer(back.data(), 64, 0), back.data());
+    if (adapter == 2) image[4] ^= 0x80;  // the flipped cell of adapter 2
+    EXPECT_EQ(back, image);
+  }
+  for (std::size_t index = 0; index < 3; ++index) {
+    const auto memory = Bus().Adapter(index).Memory().Bytes();
+    EXPECT_EQ(memory[0], index + 1);
+    EXPECT_EQ(memory[64], 0xFF) << "nothing beyond the adapter's own image";
+    EXPECT_TRUE(Bus().Adapter(index).Log().Empty()) << Bus().Adapter(index).Log().Text();
+  }
   EXPECT_TRUE(g_messages.empty());
 }
 

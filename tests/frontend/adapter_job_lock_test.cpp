@@ -8,9 +8,16 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "temp_folder.h"
 #endif
@@ -128,25 +135,104 @@ TEST(AdapterJobLock, AJobInAnotherProcessHoldsItUntilThatProcessDiesHowever) {
   EXPECT_EQ(AdapterJobLock(folder.Location()).state(), State::kHeld);
 }
 
-TEST(AdapterJobLock, AnExistingLockFileIsUsedAsItIsAndASymlinkIsNeverFollowed) {
-  LockFolder folder;
-  {
-    AdapterJobLock creator(folder.Location());
-    ASSERT_EQ(creator.state(), State::kHeld);
+// Runs body in a child process, with its standard error in a file, and gives what body wrote to
+// the pipe, then "stderr:" and that file's text; "ended by signal N" for a child that did not
+// end by itself (a hang ended by the alarm).
+std::string InChild(const std::string& errorFile, const std::function<std::string()>& body) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    alarm(120);  // only a hang ever takes this long
+    const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(error, STDERR_FILENO);
+    const std::string text = body();
+    _exit(write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0
+                                                                                            : 1);
   }
-  EXPECT_EQ(AdapterJobLock(folder.Location()).state(), State::kHeld);
-
-  const std::string link = folder.Location() + ".link";
-  ASSERT_EQ(symlink(folder.Location().c_str(), link.c_str()), 0);
-  const AdapterJobLock throughLink(link);
-  EXPECT_EQ(throughLink.state(), State::kUnavailable);
-  EXPECT_FALSE(throughLink.ErrorText().empty());
+  close(pipeEnds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  std::ifstream in(errorFile);
+  return text + "stderr:" + std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(AdapterJobLock, AFolderThatCannotHoldTheLockMakesItUnavailableWithTheReason) {
-  const AdapterJobLock lock("/nonexistent-folder/adapter.lock");
-  EXPECT_EQ(lock.state(), State::kUnavailable);
-  EXPECT_EQ(lock.ErrorText(), "No such file or directory");
+const char* StateName(State state) {
+  switch (state) {
+    case State::kHeld:
+      return "held";
+    case State::kBusy:
+      return "busy";
+    case State::kUnavailable:
+      return "unavailable";
+  }
+  return "?";
+}
+
+// Whatever another user plants at the lock's place, or wherever the lock file cannot be made, a
+// job neither waits nor is refused for good, and a second job still finds the adapter busy. A
+// lock held without its file is said once on standard error.
+TEST(AdapterJobLock, NoLockPathMakesAJobWaitOrRefusesItAndJobsStayApart) {
+  const std::string program = program_invocation_short_name;
+  const struct {
+    const char* name;
+    std::function<void(const std::string& folder, const std::string& location)> plant;
+    bool asAnotherUser;
+    const char* why;  // why the file cannot be used; empty: the job holds the file
+  } cases[] = {
+      {"no file yet", [](auto&, auto&) {}, false, ""},
+      {"the package's file", [](auto&, auto& location) { close(creat(location.c_str(), 0644)); },
+       true, ""},
+      {"a FIFO", [](auto&, auto& location) { mkfifo(location.c_str(), 0666); }, false,
+       "not a regular file"},
+      {"a symbolic link",
+       [](auto& folder, auto& location) {
+         ASSERT_EQ(symlink((folder + "/elsewhere").c_str(), location.c_str()), 0);
+       },
+       false, "Too many levels of symbolic links"},
+      {"a file only its owner may read",
+       [](auto&, auto& location) { close(creat(location.c_str(), 0000)); }, true,
+       "Permission denied"},
+      {"a folder only its owner may write",
+       [](auto& folder, auto&) { chmod(folder.c_str(), 0555); }, true, "Permission denied"},
+      {"no folder", [](auto& folder, auto&) { rmdir(folder.c_str()); }, false,
+       "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    // Traversable by every user, as the system's lock folder is.
+    chmod(temp.File("").c_str(), 0755);
+    const std::string folder = temp.File("lock");
+    mkdir(folder.c_str(), 0777);
+    chmod(folder.c_str(), 0777);
+    const std::string location = folder + "/adapter.lock";
+    c.plant(folder, location);
+    const std::string seen = InChild(temp.File("stderr"), [&] {
+      if (c.asAnotherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        return std::string("cannot become another user");
+      }
+      AdapterJobLock first(location);
+      const AdapterJobLock second(location);
+      return std::string(StateName(first.state())) + " " + StateName(second.state()) + " [" +
+             first.Note() + "]\n";
+    });
+    const std::string note = *c.why == '\0' ? ""
+                                            : "the adapter lock file " + location +
+                                                  " cannot be used (" + c.why +
+                                                  "); jobs are kept apart by a lock without a file "
+                                                  "instead";
+    EXPECT_EQ(seen, "held busy [" + note +
+                        "]\nstderr:" + (note.empty() ? "" : program + ": " + note + "\n"));
+  }
 }
 
 TEST(AdapterJobLock, TheDefaultIsOneSharedFileForAllUsers) {

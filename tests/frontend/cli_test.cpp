@@ -189,6 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "--link '" FAKE_LINK_WITHOUT_DEVICE_INI "' IMAGE", 3, "",
                 "varnel-cli: cannot load the link library " FAKE_LINK_WITHOUT_DEVICE_INI
                 ": it has no entry point DeviceIni\n"},
+        // A library without adapter IDs: DeviceIni tells whether its first adapter is there.
+        CliCase{"list_adapters_of_a_library_without_ids", "", "LINK --list-adapters", 0,
+                "first adapter (the link library gives no adapter IDs)\n", ""},
+        CliCase{"list_adapters_none_attached", "FAKE_QUORLINK_DEVICE_INI=0", "LINK --list-adapters",
+                3, "", "varnel-cli: no adapter found (link library FAKE)\n"},
+        CliCase{"list_adapters_without_device_ini", "",
+                "--list-adapters --link '" FAKE_LINK_WITHOUT_DEVICE_INI "'", 3, "",
+                "varnel-cli: cannot load the link library " FAKE_LINK_WITHOUT_DEVICE_INI
+                ": it has no entry point DeviceIni\n"},
+        CliCase{"list_adapters_with_an_image", "", "LINK --list-adapters IMAGE", 2, "",
+                "varnel-cli: --list-adapters takes no image file\n", true},
         CliCase{"missing_image", "", "LINK /nonexistent/x.bin", 2, "",
                 "varnel-cli: Cannot open file /nonexistent/x.bin\n"},
         CliCase{"no_image", "", "LINK", 2, "", "varnel-cli: no image file given\nUsage: ", true},
@@ -205,7 +216,7 @@ TEST(CliHelp, ExplainsTheExitStatus) {
   EXPECT_NE(run.out.find("Usage: varnel-cli [OPTIONS] IMAGE"), std::string::npos);
   for (const char* line : {"0    programmed and verified", "3    no adapter found",
                            "4    adapter busy", "5    adapter found but not accessible",
-                           "130  interrupted by SIGINT (Ctrl-C), 143 by SIGTERM"}) {
+                           "129  interrupted by SIGHUP (its terminal closed), 130 by SIGINT"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
   }
 }
@@ -239,6 +250,9 @@ TEST(CliOutcome, RefusedAndInterruptedJobs) {
        3,
        {"adapter found but it refused the reset (link library libquorlink.so); nothing was "
         "programmed"}},
+      {[](auto& r) { r.interruptedBySignal = SIGHUP; },
+       129,
+       {"interrupted by SIGHUP: the chip may be partly programmed"}},
       {[](auto& r) { r.interruptedBySignal = SIGINT; },
        130,
        {"interrupted by SIGINT: the chip may be partly programmed"}},
@@ -252,6 +266,73 @@ TEST(CliOutcome, RefusedAndInterruptedJobs) {
     EXPECT_EQ(varnel::cli::ExitStatusFor(report), c.exitStatus);
     EXPECT_EQ(varnel::OutcomeProblems(report, "libquorlink.so"), c.problems);
   }
+}
+
+// Without --format the image file's extension decides how it is read, and the fingerprint line
+// names the format taken: a hex file is never programmed as its text.
+TEST(CliImageFormat, TheExtensionDecidesUnlessAFormatIsGiven) {
+  const std::string intelHex = ":0400000001020304F2\n:00000001FF\n";
+  const std::string sRecords = "S107000001020304EE\nS9030000FC\n";
+  const std::string raw(300, 'r');
+  const struct {
+    const char* file;
+    const std::string& text;
+    const char* format;  // the --format option, if any
+    const char* taken;
+    size_t length;
+  } cases[] = {
+      {"fw.hex", intelHex, "", "ihex", 4},
+      {"FW.IHX", intelHex, "", "ihex", 4},
+      {"fw.srec", sRecords, "", "srec", 4},
+      {"fw.s19", sRecords, "", "srec", 4},
+      {"fw.S28", sRecords, "", "srec", 4},
+      {"fw.s37", sRecords, "", "srec", 4},
+      {"fw.mot", sRecords, "--format=auto", "srec", 4},
+      {"fw.bin", raw, "", "raw", 300},
+      {"fw.obj", raw, "", "raw", 44},
+      {"fw.hex", intelHex, "--format raw", "raw", intelHex.size()},
+      {"fw.txt", intelHex, "--format ihex", "ihex", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.format);
+    TempFolder folder;
+    const std::string image =
+        folder.Write(c.file, std::vector<uint8_t>(c.text.begin(), c.text.end()));
+    const CliRun run =
+        RunCli(folder, "-",
+               "--link '" FAKE_LINK_RECORDING "' " + std::string(c.format) + " '" + image + "'");
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::string fingerprint =
+        "Image " + image + " (" + c.taken + "): " + std::to_string(c.length) + " bytes, ";
+    EXPECT_EQ(run.out.substr(0, fingerprint.size()), fingerprint) << run.out;
+  }
+}
+
+// A hex image whose data lies far up must be held whole in memory; where memory runs short the
+// file is refused with a line and exit 2 (nothing sent), never ended by an uncaught exception.
+TEST(CliHexImage, TooLargeToHoldInMemoryIsRefusedWithExitStatus2) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+  TempFolder folder;
+  // Extended linear address 0x1000: one byte at 256 MiB.
+  const std::string text = ":020000041000EA\n:0100000000FF\n:00000001FF\n";
+  const std::string image =
+      folder.Write("high.hex", std::vector<uint8_t>(text.begin(), text.end()));
+  const std::string callLog = folder.File("calls.log");
+  const CliRun run =
+      RunCli(folder, "FAKE_QUORLINK_CALL_LOG='" + callLog + "' prlimit --as=134217728",
+             "--link '" FAKE_LINK_RECORDING "' '" + image + "'");
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "varnel-cli: Image file " + image +
+                         ", line 2: data at address 0x10000000 makes the image 268435457 bytes, "
+                         "more than this computer can hold in memory\n");
+  EXPECT_FALSE(std::filesystem::exists(callLog));
 }
 
 // Every bad image file ends varnel-cli with exit 2 and one line before the link library is even

@@ -106,6 +106,15 @@ TEST(IntelHex, DecodesEveryRecordTypeIntoAFlatImage) {
        Image(0x10004, {{0, {1}}, {0x10002, {0xAA, 0xBB}}})},
       {"extended segment address", Ihex(0x02, 0, {0x10, 0x00}) + Ihex(0, 0x0010, {0x55}) + kIhexEnd,
        Image(0x10011, {{0x10010, {0x55}}})},
+      // Segment 0x1000 starts at 0x10000; its offsets run to 0xFFFF and wrap to its start.
+      {"offsets wrap within the 64 KiB segment",
+       Ihex(0x02, 0, {0x10, 0x00}) +
+           Ihex(0, 0xFFF8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) + kIhexEnd,
+       Image(0x20000,
+             {{0x1FFF8, {1, 2, 3, 4, 5, 6, 7, 8}}, {0x10000, {9, 10, 11, 12, 13, 14, 15, 16}}})},
+      {"linear offsets run on past 64 KiB",
+       Ihex(0x04, 0, {0x00, 0x01}) + Ihex(0, 0xFFFE, {1, 2, 3}) + kIhexEnd,
+       Image(0x20001, {{0x1FFFE, {1, 2, 3}}})},
       {"linear base set back to 0",
        Ihex(0x04, 0, {0, 1}) + Ihex(0, 0, {9}) + Ihex(0x04, 0, {0, 0}) + Ihex(0, 1, {8}) + kIhexEnd,
        Image(0x10001, {{1, {8}}, {0x10000, {9}}})},

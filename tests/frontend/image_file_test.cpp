@@ -126,14 +126,14 @@ TEST(ImageChangingWhileRead, IsRefusedNotProgrammedAsAPart) {
   };
   for (auto c : cases) {
     try {
-      varnel::LoadImage(c.file, "x.bin");
+      varnel::LoadImageFrom(c.file, "x.bin");
       ADD_FAILURE() << c.message;
     } catch (const varnel::VarnelError& error) {
       EXPECT_STREQ(error.what(), c.message);
     }
   }
   ChangingFile steady(100, 100, 100);
-  EXPECT_EQ(varnel::LoadImage(steady, "x.bin").Size(), 100);
+  EXPECT_EQ(varnel::LoadImageFrom(steady, "x.bin").Size(), 100);
 }
 
 TEST_F(ImageLoading, RefusesAFileWithoutReadPermission) {

@@ -246,10 +246,17 @@ TEST_F(SystemAdapterJob, ASecondJobFindsTheAdapterBusyAndSendsNothing) {
   EXPECT_TRUE(view.labels.empty());
 }
 
-TEST_F(SystemAdapterJob, ALockThatCannotBeTakenIsAnErrorBeforeAnyStep) {
-  frontEnd.SystemAdapter->jobLockLocation = folder.File("missing/adapter.lock");
-  EXPECT_THROW(Run(folder.Write("x.bin", ImageBytes(100))), varnel::VarnelError);
-  EXPECT_EQ(fake.DeviceIniCalls(), 0);
+// A lock file that cannot be made refuses no job, and still lets no second job in.
+TEST_F(SystemAdapterJob, ALockFileThatCannotBeMadeRefusesNoJobAndStillKeepsJobsApart) {
+  const std::string unusable = folder.File("missing/adapter.lock");
+  frontEnd.SystemAdapter->jobLockLocation = unusable;
+  std::vector<varnel::AdapterJobLock::State> seenByOthers;
+  view.onPump = [&] {
+    if (seenByOthers.empty()) seenByOthers.push_back(varnel::AdapterJobLock(unusable).state());
+  };
+  Run(folder.Write("x.bin", ImageBytes(100)));
+  EXPECT_EQ(frontEnd.LastJob.outcome(), Outcome::kSuccess);
+  EXPECT_EQ(seenByOthers, std::vector{varnel::AdapterJobLock::State::kBusy});
 }
 
 TEST_F(SystemAdapterJob, AnAdapterNotFoundIsExplainedWhenItIsThereButCannotBeHad) {

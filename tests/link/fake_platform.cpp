@@ -82,6 +82,10 @@ std::string FakePlatform::InterfaceDevice(HidInterfaceSet, std::uint32_t index) 
   return index < interfaces.size() ? interfaces[index].usbDevice : std::string();
 }
 
+std::string FakePlatform::AdapterPortId(HidInterfaceSet, std::uint32_t index) {
+  return index < interfaces.size() ? interfaces[index].portId : std::string();
+}
+
 void FakePlatform::DestroyInterfaceSet(HidInterfaceSet) {
   calls.push_back("DestroyInterfaceSet");
 }

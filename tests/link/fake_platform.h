@@ -17,6 +17,8 @@ namespace quorlink::testing {
 struct FakeInterface {
   std::string path;
   std::string usbDevice;  // the device the collection belongs to; one adapter unless told
+  // The adapter ID the listing tells for it; empty for a foreign device.
+  std::string portId = "1-1";
   std::uint16_t vendorId = 0x1130;
   std::uint16_t productId = 0x0202;
   std::uint16_t usagePage = 1;
@@ -80,6 +82,7 @@ class FakePlatform final : public HidPlatform {
   bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;
   std::string InterfaceDevice(HidInterfaceSet set, std::uint32_t index) override;
+  std::string AdapterPortId(HidInterfaceSet set, std::uint32_t index) override;
   void DestroyInterfaceSet(HidInterfaceSet set) override;
   HidHandle Open(const char* path, const HidOpenOptions& options) override;
   void Close(HidHandle handle) override;

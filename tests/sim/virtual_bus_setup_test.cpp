@@ -68,8 +68,38 @@ TEST(VirtualBusSetup, KeysSetTheirFields) {
        }},
       {"memory-dump=/tmp/m.bin,protocol-log=/tmp/p.txt",
        [](const VirtualBusSetup& s) {
-         EXPECT_EQ(s.memoryDumpPath, "/tmp/m.bin");
-         EXPECT_EQ(s.protocolLogPath, "/tmp/p.txt");
+         EXPECT_EQ(s.adapters[0].memoryDumpPath, "/tmp/m.bin");
+         EXPECT_EQ(s.adapters[0].protocolLogPath, "/tmp/p.txt");
+       }},
+      // Keys without @N hold for every adapter (the files for the first), KEY@N for adapter N.
+      {"flip@2=100,adapters=4,report-length=33,memory-dump=/tmp/1.bin,memory-dump@3=/tmp/3.bin,"
+       "no-adapter@4,stick@2=9:0xA5,memory@1=4K",
+       [](const VirtualBusSetup& s) {
+         ASSERT_EQ(s.adapters.size(), 4u);
+         for (const AdapterSetup& adapter : s.adapters) EXPECT_EQ(adapter.dataReportLength, 33);
+         EXPECT_EQ(s.adapters[0].config.memorySize, 4096u);
+         EXPECT_EQ(s.adapters[1].config.memorySize, std::size_t{2} << 20);
+         ASSERT_EQ(s.adapters[1].faults.flippedCells.size(), 1u);
+         EXPECT_EQ(s.adapters[1].faults.flippedCells[0].offset, 100u);
+         EXPECT_EQ(s.adapters[1].faults.stuckCells.size(), 1u);
+         for (std::size_t other : {0, 2, 3}) {
+           EXPECT_TRUE(s.adapters[other].faults.flippedCells.empty());
+           EXPECT_TRUE(s.adapters[other].faults.stuckCells.empty());
+         }
+         EXPECT_EQ(s.adapters[0].memoryDumpPath, "/tmp/1.bin");
+         EXPECT_EQ(s.adapters[1].memoryDumpPath, "");
+         EXPECT_EQ(s.adapters[2].memoryDumpPath, "/tmp/3.bin");
+         EXPECT_TRUE(s.adapters[2].pluggedIn);
+         EXPECT_FALSE(s.adapters[3].pluggedIn);
+       }},
+      // The second adapter of second-adapter stays fault-free, but can be named.
+      {"second-adapter,refuse-read=2,refuse-write@2=3",
+       [](const VirtualBusSetup& s) {
+         ASSERT_EQ(s.adapters.size(), 2u);
+         EXPECT_EQ(s.adapters[0].faults.refusedRead, 2u);
+         EXPECT_EQ(s.adapters[0].faults.refusedWrite, 0u);
+         EXPECT_EQ(s.adapters[1].faults.refusedRead, 0u);
+         EXPECT_EQ(s.adapters[1].faults.refusedWrite, 3u);
        }},
   };
   for (const Case& c : cases) {
@@ -96,6 +126,14 @@ TEST(VirtualBusSetup, BadTextIsRefusedWithTheReason) {
       {"memory-dump=", "bad value '' for 'memory-dump'"},
       {"delay-us=99999999999999999999999", "bad value '99999999999999999999999' for 'delay-us'"},
       {"delay-us=1000001", "bad value '1000001' for 'delay-us'"},
+      {"adapters=0", "bad value '0' for 'adapters'"},
+      {"adapters=65", "bad value '65' for 'adapters'"},
+      {"adapters=2,flip@3=1", "no adapter 3 for 'flip@3'"},
+      {"flip@0=1", "bad adapter number in 'flip@0'"},
+      {"flip@x=1", "bad adapter number in 'flip@x'"},
+      {"delay-us@2=10", "'delay-us' is for the whole bus, not one adapter"},
+      {"colour@2=blue", "unknown key 'colour'"},
+      {"adapters=3,memory@2=0", "bad value '0' for 'memory'"},
   };
   for (const auto& [text, reason] : cases) {
     SCOPED_TRACE(text);

@@ -256,6 +256,35 @@ two_jobs_at_once() {
 }
 check "two jobs at once: one programs, the other finds the adapter busy and sends nothing" two_jobs_at_once
 
+# Three adapters from one program, each its two uhid devices on a physical path of its own:
+# --list-adapters names each once with its own two hidraw nodes, and a job programs one chip
+# while the other two adapters see nothing at all.
+several_adapters() {
+  make_image 4096 $work/image.bin
+  start_adapter 6 --adapters 3 || return 1
+  $bin/varnel-cli --list-adapters >$work/list.out 2>&1
+  list_status=$?
+  run_cli 240 $work/image.bin
+  stop_adapter || return 1
+  listed=$(tr '\n' '|' <$work/list.out)
+  [ $list_status -eq 0 ] && [ "$(wc -l <$work/list.out)" -eq 3 ] ||
+    { reason="list exit $list_status: $listed"; return 1; }
+  for n in 1 2 3; do
+    grep -qx "uhid-varnel-$adapter_pid-$n  /dev/hidraw[0-9]* /dev/hidraw[0-9]*" $work/list.out ||
+      { reason="adapter $n not listed with its two nodes: $listed"; return 1; }
+  done
+  [ $cli_status -eq 0 ] || { reason="job exit $cli_status: $(cli_said)"; return 1; }
+  holders=0
+  for n in 1 2 3; do
+    head -c 4096 $work/memory.$n >$work/memory.head
+    cmp -s $work/memory.head $work/image.bin && holders=$((holders + 1))
+  done
+  [ $holders -eq 1 ] || { reason="$holders chips hold the image"; return 1; }
+  [ "$(grep -c ': 0 packets written, 0 read, 0 resets' $work/adapter.err)" -eq 2 ] ||
+    { reason="more than one adapter was used: $(tr '\n' '|' <$work/adapter.err)"; return 1; }
+}
+check "three adapters: each listed with its own nodes, a job reaches one of them only" several_adapters
+
 # With standard output and error closed, a device opened by the job must not become either of
 # them: the job must still end well and the adapter see no stray bytes.
 closed_output() {

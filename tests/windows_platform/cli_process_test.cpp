@@ -44,6 +44,8 @@ TEST(WindowsCli, WithTheRealDllAndNoAdapterReportsNoAdapter) {
   ScratchFolder folder;
   EXPECT_EQ(RunProgram(WindowsPath(VARNEL_CLI), WriteImage(folder.Path()), folder.Path()),
             kNoAdapterExitStatus);
+  EXPECT_EQ(RunProgram(WindowsPath(VARNEL_CLI), "--list-adapters", folder.Path()),
+            kNoAdapterExitStatus);
 }
 
 // The program's own folder is searched for Quorlink.dll; the current directory never is, so a

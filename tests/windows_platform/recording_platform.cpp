@@ -51,6 +51,10 @@ std::string RecordingPlatform::InterfaceDevice(HidInterfaceSet set, std::uint32_
   return system_.InterfaceDevice(set, index);
 }
 
+std::string RecordingPlatform::AdapterPortId(HidInterfaceSet set, std::uint32_t index) {
+  return system_.AdapterPortId(set, index);
+}
+
 void RecordingPlatform::DestroyInterfaceSet(HidInterfaceSet set) {
   liveListings.erase(set);
   system_.DestroyInterfaceSet(set);

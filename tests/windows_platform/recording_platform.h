@@ -36,6 +36,7 @@ class RecordingPlatform final : public HidPlatform {
   bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;
   std::string InterfaceDevice(HidInterfaceSet set, std::uint32_t index) override;
+  std::string AdapterPortId(HidInterfaceSet set, std::uint32_t index) override;
   void DestroyInterfaceSet(HidInterfaceSet set) override;
   HidHandle Open(const char* path, const HidOpenOptions& options) override;
   void Close(HidHandle handle) override;

@@ -86,27 +86,38 @@ TEST(WindowsHidPlatformTest, FailuresComeBackAsTheSeamsFailureValues) {
   system.DestroyInterfaceSet(set);
 }
 
-// The DLL that the front end loads: by name and by ordinal the same three entry points, and
-// nothing at a fourth ordinal. The test program sits next to it, as varnel-cli.exe does.
-TEST(QuorlinkDllTest, ExportsTheThreeFunctionsByNameAndOrdinal) {
+// The DLL that the front end loads: by name and by ordinal the same entry points, the three that
+// every library has first, and nothing after the last. The test program sits next to it, as
+// varnel-cli.exe does.
+TEST(QuorlinkDllTest, ExportsItsFunctionsByNameAndOrdinal) {
   HMODULE library = LoadLibraryA("Quorlink.dll");
   ASSERT_NE(library, nullptr);
   const struct {
     const char* name;
     WORD ordinal;
-  } exports[] = {{"DeviceIni", 1}, {"ReadBuffer", 2}, {"WriteBuffer", 3}};
+  } exports[] = {{"DeviceIni", 1},
+                 {"ReadBuffer", 2},
+                 {"WriteBuffer", 3},
+                 {"ListAdapterIds", 4},
+                 {"DeviceIniById", 5}};
   for (const auto& entry : exports) {
     SCOPED_TRACE(entry.name);
     const FARPROC byName = GetProcAddress(library, entry.name);
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(byName, GetProcAddress(library, MAKEINTRESOURCEA(entry.ordinal)));
   }
-  EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(4)), nullptr);
+  EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(6)), nullptr);
 
   using DeviceIniFunction = int(__cdecl*)();
   const auto deviceIni = reinterpret_cast<DeviceIniFunction>(
       reinterpret_cast<void*>(GetProcAddress(library, "DeviceIni")));
   EXPECT_EQ(deviceIni(), 0) << "no adapter is attached";
+  using ListAdapterIdsFunction = int(__cdecl*)(char*, int);
+  const auto listAdapterIds = reinterpret_cast<ListAdapterIdsFunction>(
+      reinterpret_cast<void*>(GetProcAddress(library, "ListAdapterIds")));
+  char ids[16] = {'x'};
+  EXPECT_EQ(listAdapterIds(ids, sizeof(ids)), 1) << "no adapter is attached";
+  EXPECT_EQ(ids[0], '\0');
   EXPECT_TRUE(FreeLibrary(library));
 }
 

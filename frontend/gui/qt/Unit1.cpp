@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "message_box_error_display.h"
-#include "qt_file_open_dialog.h"
+#include "qt_open_dialog.h"
 #include "window_fonts.h"
 #ifdef VARNEL_X11_CLOSE_REQUEST
 #include "x11_close_request.h"
@@ -34,10 +34,10 @@ constexpr double kDesignDpi = 120.0;
 }  // namespace
 
 TRCom::TRCom()
-    : TRCom(std::make_unique<FrontEnd>(), std::make_unique<QtFileOpenDialog>(),
+    : TRCom(std::make_unique<FrontEnd>(), std::make_unique<QtOpenDialog>(),
             std::make_unique<MessageBoxErrorDisplay>()) {}
 
-TRCom::TRCom(std::unique_ptr<FrontEnd> front_end, std::unique_ptr<FileOpenDialog> open_dialog,
+TRCom::TRCom(std::unique_ptr<FrontEnd> front_end, std::unique_ptr<OpenDialog> open_dialog,
              std::unique_ptr<ErrorDisplay> error_display)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "error_display.h"
-#include "file_open_dialog.h"
 #include "gauge_widget.h"
 #include "gui/window_controller.h"
 #include "gui/window_shell.h"
 #include "job/front_end.h"
+#include "open_dialog.h"
 
 namespace varnel {
 
@@ -24,7 +24,7 @@ class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFi
   // The program's window: real dialog, message-box error display, the default link library.
   TRCom();
   // Any of the three may be a stand-in (tests script the user and capture the error display).
-  TRCom(std::unique_ptr<FrontEnd> front_end, std::unique_ptr<FileOpenDialog> open_dialog,
+  TRCom(std::unique_ptr<FrontEnd> front_end, std::unique_ptr<OpenDialog> open_dialog,
         std::unique_ptr<ErrorDisplay> error_display);
   ~TRCom() override;
 
@@ -60,7 +60,7 @@ class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFi
   void CentreOnceTheFrameIsKnown();
 
   WindowController controller_;
-  std::unique_ptr<FileOpenDialog> OpenDialog1;
+  std::unique_ptr<OpenDialog> OpenDialog1;
   std::unique_ptr<ErrorDisplay> error_display_;
   // The layout is given for 120 dpi; this is the factor for the screen the window shows on.
   double scale_factor_ = 1.0;

@@ -10,7 +10,8 @@
 #include "window_scaling.h"
 
 // varnel takes no command line: Qt is handed the program name alone, so no option given to the
-// program can reach the toolkit either.
+// program can reach the toolkit either. No exception leaves main: an error that ends the program
+// is shown (or, without an application, printed) and the exit status says it failed.
 int main(int, char** argv) {
   varnel::process::KeepStandardDescriptorsOpen();
   varnel::process::IgnoreBrokenPipes();
@@ -29,10 +30,14 @@ int main(int, char** argv) {
     } catch (const std::exception& error) {
       varnel::RCom = nullptr;
       varnel::MessageBoxErrorDisplay().Show(varnel::ErrorDisplayText(error.what()));
+      return 1;
     }
+    return 0;
   } catch (const std::exception& error) {
     // Without an application object no box can be shown; the message goes to standard error.
     std::fprintf(stderr, "%s\n", varnel::ErrorDisplayText(error.what()).c_str());
+  } catch (...) {
+    std::fprintf(stderr, "varnel: stopped by an unexpected error\n");
   }
-  return 0;
+  return 1;
 }

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <exception>
 
-#include "gauge_painter.h"
 #include "gui/error_text.h"
-#include "open_file_dialog.h"
+#include "open_dialog.h"
 #include "program_title.h"
 #include "varnel_error.h"
 #include "window_fonts.h"
+#include "window_painting.h"
+#include "window_scaling.h"
 
 namespace varnel {
 
@@ -18,55 +19,10 @@ namespace {
 
 constexpr char kFrameClass[] = "TRCom";
 constexpr int kButtonId = 1;
-constexpr int kDesignDpi = 120;
-constexpr COLORREF kSkyBlue = RGB(166, 202, 240);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kSilver = RGB(192, 192, 192);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 // A fixed frame with system menu and minimize box; no sizing border, no maximize box.
 constexpr DWORD kFrameStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, newer than the oldest headers we target
-
-// Functions of newer Windows versions, looked up at run time so that the program still starts
-// on the oldest one it supports.
-template <typename Function>
-Function User32Function(const char* name) {
-  return reinterpret_cast<Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
-}
-
-int DpiOf(HWND window) {
-  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-  static const auto get_dpi_for_window = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
-  if (get_dpi_for_window != nullptr && window != nullptr) {
-    const UINT dpi = get_dpi_for_window(window);
-    if (dpi != 0) return static_cast<int>(dpi);
-  }
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-
-// The outer size of a frame whose client area has the given size.
-SIZE FrameSizeFor(int client_width, int client_height, int dpi) {
-  using AdjustForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static const auto adjust_for_dpi =
-      User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
-  RECT frame = {0, 0, client_width, client_height};
-  if (adjust_for_dpi != nullptr) {
-    adjust_for_dpi(&frame, kFrameStyle, FALSE, 0, static_cast<UINT>(dpi));
-  } else {
-    AdjustWindowRectEx(&frame, kFrameStyle, FALSE, 0);
-  }
-  return SIZE{frame.right - frame.left, frame.bottom - frame.top};
-}
-
-RECT ScaledRect(int left, int top, int width, int height, int dpi) {
-  const auto scale = [dpi](int pixels) { return MulDiv(pixels, dpi, kDesignDpi); };
-  return RECT{scale(left), scale(top), scale(left) + scale(width), scale(top) + scale(height)};
-}
 
 }  // namespace
 
@@ -82,7 +38,7 @@ TRCom::~TRCom() {
 }
 
 int TRCom::Scaled(int pixels_at_120_dpi) const {
-  return MulDiv(pixels_at_120_dpi, dpi_, kDesignDpi);
+  return ScaledToDpi(pixels_at_120_dpi, dpi_);
 }
 
 void TRCom::Create(HINSTANCE instance) {
@@ -131,7 +87,7 @@ void TRCom::Show(int show_command) {
 }
 
 SIZE TRCom::FrameSize() const {
-  return FrameSizeFor(Scaled(474), Scaled(147), dpi_);
+  return FrameSizeFor(Scaled(474), Scaled(147), kFrameStyle, dpi_);
 }
 
 void TRCom::Layout(int dpi) {
@@ -195,56 +151,17 @@ void TRCom::InvalidateLabel() {
   InvalidateRect(frame_, &gauge_rect_, FALSE);
 }
 
-void TRCom::PaintGaugeAndLabel(HDC dc) const {
-  PaintGauge(dc, gauge_rect_, gauge_, GaugeLook{kBlue, kSilver, gauge_font_});
-  if (label_text_.empty()) return;
-  HGDIOBJ old = SelectObject(dc, label_font_);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, kWhite);
-  RECT area = label_rect_;
-  DrawTextA(dc, label_text_.c_str(), static_cast<int>(label_text_.size()), &area,
-            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
-  SelectObject(dc, old);
+GaugeAndLabel TRCom::Picture() const {
+  return GaugeAndLabel{gauge_, gauge_rect_, gauge_font_, label_text_, label_rect_, label_font_};
 }
 
 void TRCom::OnPaint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(frame_, &paint);
-  // Composed off screen, so that a redraw between packets does not flicker.
   RECT client;
   GetClientRect(frame_, &client);
-  HDC buffer = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-  HGDIOBJ old = SelectObject(buffer, bitmap);
-  FillRect(buffer, &client, background_);
-  PaintGaugeAndLabel(buffer);
-  BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
-         paint.rcPaint.bottom - paint.rcPaint.top, buffer, paint.rcPaint.left, paint.rcPaint.top,
-         SRCCOPY);
-  SelectObject(buffer, old);
-  DeleteObject(bitmap);
-  DeleteDC(buffer);
+  PaintClientAreaOffScreen(dc, client, paint.rcPaint, background_, Picture());
   EndPaint(frame_, &paint);
-}
-
-void TRCom::OnDrawButton(const DRAWITEMSTRUCT& item) {
-  const bool pushed = (item.itemState & ODS_SELECTED) != 0;
-  const bool disabled = (item.itemState & ODS_DISABLED) != 0;
-  RECT face = item.rcItem;
-  DrawFrameControl(item.hDC, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
-  // Blue while it can be pressed, greyed like any disabled caption while a click runs.
-  HGDIOBJ old = SelectObject(item.hDC, button_font_);
-  SetBkMode(item.hDC, TRANSPARENT);
-  SetTextColor(item.hDC, disabled ? GetSysColor(COLOR_GRAYTEXT) : kBlue);
-  RECT text = item.rcItem;
-  if (pushed) OffsetRect(&text, 1, 1);
-  DrawTextA(item.hDC, "Program", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  SelectObject(item.hDC, old);
-  if ((item.itemState & ODS_FOCUS) != 0) {
-    RECT focus = item.rcItem;
-    InflateRect(&focus, -4, -4);
-    DrawFocusRect(item.hDC, &focus);
-  }
 }
 
 void TRCom::OnDpiChanged(int dpi, const RECT& suggested) {
@@ -288,8 +205,8 @@ void TRCom::EnableButton(bool enabled) {
 }
 
 std::optional<std::string> TRCom::AskForFile(const OpenDialogPreset& preset) {
-  OpenFileNameRequest request(frame_, preset);
-  return request.Show();
+  OpenDialog dialog(frame_, preset);
+  return dialog.Show();
 }
 
 void TRCom::ShowError(const std::string& text) {
@@ -338,15 +255,13 @@ LRESULT TRCom::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel
     case WM_PRINTCLIENT: {
-      HDC dc = reinterpret_cast<HDC>(wparam);
       RECT client;
       GetClientRect(frame_, &client);
-      FillRect(dc, &client, background_);
-      PaintGaugeAndLabel(dc);
+      PaintClientArea(reinterpret_cast<HDC>(wparam), client, background_, Picture());
       return 0;
     }
     case WM_DRAWITEM:
-      OnDrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+      PaintButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam), button_font_);
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wparam) == kButtonId && HIWORD(wparam) == BN_CLICKED) {

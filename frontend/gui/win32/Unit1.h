@@ -13,6 +13,8 @@
 
 namespace varnel {
 
+struct GaugeAndLabel;
+
 // The program's one window in Win32: the "Program" button, the open dialog, the gauge CG and the
 // label ShowLabel. It draws and forwards events; what a click, a show or a close does is the
 // WindowController's. Like the graphic controls they stand for, the gauge and the label are no
@@ -42,9 +44,6 @@ class TRCom : public WindowShell {
   HFONT ButtonFont() const { return button_font_; }
   HFONT GaugeFont() const { return gauge_font_; }
 
-  // Paints the gauge and the label over it into dc, in client coordinates.
-  void PaintGaugeAndLabel(HDC dc) const;
-
   // JobView: how the job reaches CG, ShowLabel and the message pump.
   void SetGaugeMaxValue(int32_t value) override;
   void SetGaugeProgress(int32_t value) override;
@@ -60,8 +59,8 @@ class TRCom : public WindowShell {
   static LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  GaugeAndLabel Picture() const;
   void OnPaint();
-  void OnDrawButton(const DRAWITEMSTRUCT& item);
   void OnDpiChanged(int dpi, const RECT& suggested);
   void Layout(int dpi);
   SIZE FrameSize() const;

@@ -19,9 +19,19 @@ void RunMessageLoop() {
   }
 }
 
+// The box is the last thing the program does; if even it cannot be shown, the exit status still
+// tells that the program failed.
+void ShowFatalError(const char* text) noexcept {
+  try {
+    MessageBoxA(nullptr, text, varnel::ProgramTitle().c_str(), MB_OK | MB_ICONERROR);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
-// varnel takes no command line.
+// varnel takes no command line. No exception leaves WinMain: an uncaught one would end the
+// program with a status that reads like another failure.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   varnel::link_loader::SecureLibrarySearchPath();
   try {
@@ -31,10 +41,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     window.Show(show_command);
     RunMessageLoop();
     varnel::RCom = nullptr;
+    return 0;
   } catch (const std::exception& error) {
     varnel::RCom = nullptr;
-    MessageBoxA(nullptr, varnel::ErrorDisplayText(error.what()).c_str(),
-                varnel::ProgramTitle().c_str(), MB_OK | MB_ICONERROR);
+    ShowFatalError(varnel::ErrorDisplayText(error.what()).c_str());
+  } catch (...) {
+    varnel::RCom = nullptr;
+    ShowFatalError("stopped by an unexpected error");
   }
-  return 0;
+  return 1;
 }

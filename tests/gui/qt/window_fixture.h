@@ -14,13 +14,13 @@
 #include "Unit1.h"
 #include "error_display.h"
 #include "fake_link_client.h"
-#include "file_open_dialog.h"
+#include "open_dialog.h"
 #include "temp_folder.h"
 
 namespace varnel::testing {
 
 // Stands in for the user at the open dialog: answers from a script, records every preset.
-class ScriptedOpenDialog : public FileOpenDialog {
+class ScriptedOpenDialog : public OpenDialog {
  public:
   std::deque<std::optional<std::string>> answers;
   std::vector<OpenDialogPreset> presets;

@@ -13,7 +13,7 @@
 
 #include "fake_link_module.h"
 #include "gauge_painter.h"
-#include "open_file_dialog.h"
+#include "open_dialog.h"
 #include "scripted_window.h"
 #include "window_fonts.h"
 
@@ -231,8 +231,8 @@ TEST(Win32Gauge, TheWindowPaintsTheLabelOnTopOfTheGauge) {
 
 TEST(Win32OpenDialog, PresetFiltersAndOptions) {
   OpenDialogPreset preset = OpenDialogPresetFor("C:\\images\\last.bin");
-  OpenFileNameRequest request(nullptr, preset);
-  const OPENFILENAMEA& fields = request.Fields();
+  OpenDialog dialog(nullptr, preset);
+  const OPENFILENAMEA& fields = dialog.Fields();
   static const char kFilter[] = "Bin File(*.bin)\0*.bin\0All Files(*.*)\0*.*\0";
   EXPECT_EQ(std::string(fields.lpstrFilter, sizeof kFilter), std::string(kFilter, sizeof kFilter));
   EXPECT_EQ(fields.nFilterIndex, 1u);
@@ -243,7 +243,7 @@ TEST(Win32OpenDialog, PresetFiltersAndOptions) {
   EXPECT_FALSE(fields.Flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT));
   EXPECT_EQ(fields.lpstrTitle, nullptr);
 
-  OpenFileNameRequest first(nullptr, OpenDialogPresetFor(""));
+  OpenDialog first(nullptr, OpenDialogPresetFor(""));
   EXPECT_STREQ(first.Fields().lpstrFile, "");
   EXPECT_EQ(first.Fields().lpstrInitialDir, nullptr);
 }
@@ -298,8 +298,8 @@ TEST(Win32OpenDialog, ShowsThePresetAndTakesATypedNameOfAMissingFile) {
   g_type_name = "typed.bin";
   g_seen = {};
   SetTimer(nullptr, 0, 100, AnswerDialog);
-  OpenFileNameRequest request(nullptr, OpenDialogPresetFor(last));
-  const std::optional<std::string> chosen = request.Show();
+  OpenDialog dialog(nullptr, OpenDialogPresetFor(last));
+  const std::optional<std::string> chosen = dialog.Show();
   ASSERT_TRUE(g_seen.found);
   EXPECT_EQ(g_seen.file_name, "last.bin");
   EXPECT_EQ(g_seen.filter, "Bin File(*.bin)");

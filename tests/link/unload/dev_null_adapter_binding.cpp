@@ -29,6 +29,7 @@ class DevNullAdapterPlatform final : public HidPlatform {
     return true;
   }
   std::string InterfaceDevice(HidInterfaceSet, std::uint32_t) override { return "dev-null"; }
+  std::string AdapterPortId(HidInterfaceSet, std::uint32_t) override { return "dev-null"; }
   void DestroyInterfaceSet(HidInterfaceSet) override {}
 
   HidHandle Open(const char* path, const HidOpenOptions&) override {

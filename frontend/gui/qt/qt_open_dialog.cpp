@@ -1,4 +1,4 @@
-#include "qt_file_open_dialog.h"
+#include "qt_open_dialog.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -23,8 +23,7 @@ QString QtNameFilter(const FileTypeFilter& filter) {
 
 }  // namespace
 
-std::optional<std::string> QtFileOpenDialog::Execute(QWidget* owner,
-                                                     const OpenDialogPreset& preset) {
+std::optional<std::string> QtOpenDialog::Execute(QWidget* owner, const OpenDialogPreset& preset) {
   QFileDialog dialog(owner);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "qt_file_open_dialog.h"
+#include "qt_open_dialog.h"
 #include "temp_folder.h"
 
 namespace varnel {
@@ -56,7 +56,7 @@ QStringList ListedNamesOnceLoaded(QFileDialog& dialog, int expected_count) {
   return ListedNames(dialog);
 }
 
-TEST(QtFileOpenDialog, ShowsThePresetsAndAcceptsATypedNameOfAMissingFile) {
+TEST(QtOpenDialog, ShowsThePresetsAndAcceptsATypedNameOfAMissingFile) {
   TempFolder folder;
   const std::string chosen_before = folder.Write("a.bin", {1});
   folder.Write("b.txt", {2});
@@ -101,7 +101,7 @@ TEST(QtFileOpenDialog, ShowsThePresetsAndAcceptsATypedNameOfAMissingFile) {
     QTest::keyClick(name, Qt::Key_Return);
   });
 
-  const std::optional<std::string> chosen = QtFileOpenDialog().Execute(nullptr, preset);
+  const std::optional<std::string> chosen = QtOpenDialog().Execute(nullptr, preset);
   EXPECT_TRUE(user_ran);
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(QDir(QFileInfo(QString::fromStdString(*chosen)).absolutePath()).canonicalPath(),
@@ -109,9 +109,9 @@ TEST(QtFileOpenDialog, ShowsThePresetsAndAcceptsATypedNameOfAMissingFile) {
   EXPECT_EQ(QFileInfo(QString::fromStdString(*chosen)).fileName(), "missing.bin");
 }
 
-TEST(QtFileOpenDialog, CancelChoosesNothing) {
+TEST(QtOpenDialog, CancelChoosesNothing) {
   WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
-  EXPECT_EQ(QtFileOpenDialog().Execute(nullptr, OpenDialogPreset{}), std::nullopt);
+  EXPECT_EQ(QtOpenDialog().Execute(nullptr, OpenDialogPreset{}), std::nullopt);
 }
 
 }  // namespace

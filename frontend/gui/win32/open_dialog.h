@@ -14,11 +14,11 @@ namespace varnel {
 
 // The system's file-open dialog, filled from the window's preset. The structure points into the
 // buffers beside it, so it lives with them.
-class OpenFileNameRequest {
+class OpenDialog {
  public:
-  OpenFileNameRequest(HWND owner, const OpenDialogPreset& preset);
-  OpenFileNameRequest(const OpenFileNameRequest&) = delete;
-  OpenFileNameRequest& operator=(const OpenFileNameRequest&) = delete;
+  OpenDialog(HWND owner, const OpenDialogPreset& preset);
+  OpenDialog(const OpenDialog&) = delete;
+  OpenDialog& operator=(const OpenDialog&) = delete;
 
   const OPENFILENAMEA& Fields() const { return fields_; }
   // Shows the dialog modally: the chosen full name, or nothing when the user cancelled. Throws

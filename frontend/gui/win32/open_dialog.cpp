@@ -1,4 +1,4 @@
-#include "open_file_dialog.h"
+#include "open_dialog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,7 @@ constexpr size_t kFileNameRoom = 32768;
 
 }  // namespace
 
-OpenFileNameRequest::OpenFileNameRequest(HWND owner, const OpenDialogPreset& preset)
+OpenDialog::OpenDialog(HWND owner, const OpenDialogPreset& preset)
     : initial_folder_(preset.initial_folder),
       file_name_(std::max(kFileNameRoom, preset.file_name.size() + 1), '\0') {
   // "description\0pattern\0" per entry, ended by an empty entry.
@@ -39,7 +39,7 @@ OpenFileNameRequest::OpenFileNameRequest(HWND owner, const OpenDialogPreset& pre
   fields_.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
 }
 
-std::optional<std::string> OpenFileNameRequest::Show() {
+std::optional<std::string> OpenDialog::Show() {
   if (GetOpenFileNameA(&fields_)) return std::string(file_name_.data());
   const DWORD error = CommDlgExtendedError();
   if (error == 0) return std::nullopt;

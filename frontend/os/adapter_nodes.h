@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The device nodes through which the system shows an adapter. One file per platform implements
+// it: adapter_nodes_linux.cpp (its hidraw nodes) and adapter_nodes_windows.cpp (none shown).
+namespace varnel {
+
+// The nodes of the attached adapter with this ID, in the system's order; nothing when the
+// system shows none or no such adapter is attached.
+std::vector<std::string> AdapterNodesOf(const std::string& adapterId);
+
+}  // namespace varnel
