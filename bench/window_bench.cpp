@@ -77,6 +77,9 @@ void BM_WindowJob(benchmark::State& state) {
   varnel::TRCom window(std::make_unique<varnel::FrontEnd>(VIRTUAL_QUORLINK),
                        std::make_unique<ChosenImage>(Images().Image(imageBytes)),
                        std::move(errors));
+  // The virtual library is on this program's run path, where the ordinary search would take it as
+  // the system's: the benchmark leaves the system's adapter lock alone.
+  window.Front().SystemAdapter.reset();
   window.show();
   QCoreApplication::processEvents();
   for (auto _ : state) {
@@ -99,6 +102,7 @@ void BM_ConsoleJob(benchmark::State& state) {
   const std::string image = Images().Image(imageBytes);
   std::FILE* statusOut = std::fopen("/dev/null", "w");
   varnel::FrontEnd frontEnd(VIRTUAL_QUORLINK);
+  frontEnd.SystemAdapter.reset();
   frontEnd.CreateStreams();
   for (auto _ : state) {
     state.PauseTiming();

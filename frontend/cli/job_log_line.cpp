@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "cli/json_line.h"
-#include "cli/signal_name.h"
+#include "job/outcome_texts.h"
+#include "job/signal_name.h"
 #include "os/host_facts.h"
 #include "os/system_text.h"
 
@@ -31,35 +32,6 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-const char* OutcomeName(JobReport::Outcome outcome) {
-  using Outcome = JobReport::Outcome;
-  switch (outcome) {
-    case Outcome::kSuccess:
-      return "success";
-    case Outcome::kNothingVerified:
-      return "nothing-verified";
-    case Outcome::kProgramFailed:
-      return "program-fail";
-    case Outcome::kVerifyFailed:
-      return "verify-false";
-    case Outcome::kVerifyNotOpened:
-      return "verify-not-opened";
-    case Outcome::kFinishNotSent:
-      return "finish-not-sent";
-    case Outcome::kNoAdapter:
-      return "no-adapter";
-    case Outcome::kLinkLibraryNotLoadable:
-      return "library-not-loadable";
-    case Outcome::kAdapterBusy:
-      return "adapter-busy";
-    case Outcome::kAdapterNotAccessible:
-      return "adapter-not-accessible";
-    case Outcome::kInterrupted:
-      return "interrupted";
-  }
-  return "unknown";
-}
-
 std::string UtcTimestamp(std::chrono::system_clock::time_point when) {
   const auto milliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
@@ -86,10 +58,10 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
       .Add("sha256", facts.image->sha256);
   if (facts.chip) line.Add("chip", *facts.chip);
   if (run.endedEarly) {
-    line.Add("outcome", "ended-early").Add("detail", SystemTextToUtf8(run.endedEarlyReason));
+    line.Add("outcome", kEndedEarlyName).Add("detail", SystemTextToUtf8(run.endedEarlyReason));
   } else {
     const JobReport::Outcome outcome = report.outcome();
-    line.Add("outcome", OutcomeName(outcome));
+    line.Add("outcome", TextOf(outcome).name);
     if (outcome == JobReport::Outcome::kInterrupted) {
       line.Add("signal", SignalName(report.interruptedBySignal));
     }

@@ -26,9 +26,6 @@ struct JobLogFacts {
 // One JSON Lines record of a job, its line end included; the README lists its members.
 std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStatus);
 
-// "success", "program-fail", "verify-false", "no-adapter", ...: the outcome as the log names it.
-const char* OutcomeName(JobReport::Outcome outcome);
-
 // "2026-12-16T20:31:05.123Z": UTC with milliseconds.
 std::string UtcTimestamp(std::chrono::system_clock::time_point when);
 

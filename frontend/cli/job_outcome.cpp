@@ -1,103 +1,17 @@
 #include "cli/job_outcome.h"
 
 #include <csignal>
-#include <cstdio>
-
-#include "cli/signal_name.h"
-#include "job/command_packets.h"
-#include "printable_text.h"
 
 namespace varnel::cli {
 
-namespace {
-
-using Outcome = JobReport::Outcome;
-
-#if defined(_WIN32)
-constexpr const char* kAccessRightsHelp = "";
-#else
-constexpr const char* kAccessRightsHelp = " (see docs/linux-access.md)";
-#endif
-using Kind = PacketPlace::Kind;
-
-const char* StepName(JobStep step) {
-  switch (step) {
-    case JobStep::kLeadIn:
-      return "lead-in";
-    case JobStep::kPrepareTarget:
-      return "preparation";
-    case JobStep::kProgramImage:
-      return "program";
-    case JobStep::kVerifyImage:
-      return "verify";
-    case JobStep::kFinishJob:
-      return "finish";
-  }
-  return "unknown";
-}
-
-// What each step that opened the link lost, and each step that could not open it.
-std::vector<std::string> StepProblems(const JobReport& report) {
-  std::vector<std::string> lines;
-  const bool hadImage = report.verify.imageBytes > 0 || report.verify.byteTotal > 0;
-  for (int index = 0; index < kJobStepCount; ++index) {
-    const auto step = static_cast<JobStep>(index);
-    const JobReport::StepRecord& record = report.Step(step);
-    if (!record.opened) {
-      // An empty image has no verify step to run.
-      if (step == JobStep::kVerifyImage && !hadImage) continue;
-      lines.push_back(std::string("the ") + StepName(step) +
-                      " step could not open the link (no adapter found)" +
-                      (step == JobStep::kVerifyImage ? ": nothing was verified" : ""));
-      continue;
-    }
-    if (record.givenUp) {
-      const bool read = record.givenUp->kind == Kind::kReadBack;
-      lines.push_back(std::string("the ") + StepName(step) + " step gave up " +
-                      PacketName(*record.givenUp) +
-                      (read ? ": the read failed"
-                            : " after " + std::to_string(kMaxSendAttempts) + " attempts"));
-    } else if (step == JobStep::kFinishJob && !record.complete) {
-      lines.emplace_back("the finish packet was not sent: the verify pass had stopped");
-    }
-  }
-  if (report.Step(JobStep::kProgramImage).opened &&
-      report.program == JobReport::ProgramResult::kFail &&
-      report.Step(JobStep::kProgramImage).complete && report.Step(JobStep::kLeadIn).complete &&
-      report.Step(JobStep::kPrepareTarget).complete) {
-    lines.emplace_back("the adapter did not answer the closing check of the program step");
-  }
-  return lines;
-}
-
-}  // namespace
-
-std::string PacketName(const PacketPlace& place) {
-  switch (place.kind) {
-    case Kind::kLeadIn:
-      return "the lead-in packet";
-    case Kind::kPreparation:
-      return "preparation packet " + std::to_string(place.number) + " of 3";
-    case Kind::kProgramHeader:
-      return "the program header";
-    case Kind::kImage:
-      return "image packet " + std::to_string(place.number) + " of " + std::to_string(place.of);
-    case Kind::kReadCommand:
-      return "the read command";
-    case Kind::kReadBack:
-      return "read-back packet " + std::to_string(place.number) + " of " + std::to_string(place.of);
-    case Kind::kFinish:
-      return "the finish packet";
-  }
-  return "a packet";
-}
-
 ExitStatus ExitStatusFor(const JobReport& report) {
+  using Outcome = JobReport::Outcome;
   switch (report.outcome()) {
     case Outcome::kSuccess:
       return kProgrammedAndVerified;
     case Outcome::kNoAdapter:
     case Outcome::kLinkLibraryNotLoadable:
+    case Outcome::kAdapterResetRefused:
       return kNoAdapter;
     case Outcome::kAdapterBusy:
       return kAdapterBusy;
@@ -118,65 +32,6 @@ ExitStatus ExitStatusFor(const JobReport& report) {
       return kJobFailed;
   }
   return kJobFailed;
-}
-
-std::vector<std::string> OutcomeDetails(const JobReport& report) {
-  std::vector<std::string> lines;
-  const JobReport::VerifyResult& verify = report.verify;
-  char text[160];
-  if (const auto& first = verify.firstMismatch) {
-    std::snprintf(text, sizeof text,
-                  "First difference at address 0x%06llX: sent %02X, read back %02X",
-                  static_cast<unsigned long long>(first->address), first->sent, first->readBack);
-    lines.emplace_back(text);
-  }
-  if (verify.bytesNotSent > 0) {
-    std::snprintf(text, sizeof text, "Program pass stopped early: %lld image bytes were never sent",
-                  static_cast<long long>(verify.bytesNotSent));
-    lines.emplace_back(text);
-  }
-  if (verify.bytesNotReadBack > 0) {
-    std::snprintf(text, sizeof text, "Read-back stopped early: %lld image bytes were not read back",
-                  static_cast<long long>(verify.bytesNotReadBack));
-    lines.emplace_back(text);
-  }
-  if (report.outcome() == Outcome::kNothingVerified) {
-    lines.emplace_back("Nothing was verified: the image is empty");
-  }
-  return lines;
-}
-
-std::vector<std::string> OutcomeProblems(const JobReport& report,
-                                         const std::string& linkLibraryFile) {
-  const std::string library = PrintableText(linkLibraryFile);
-  switch (report.outcome()) {
-    case Outcome::kSuccess:
-    case Outcome::kNothingVerified:
-      return {};
-    case Outcome::kAdapterBusy:
-      return {"adapter busy: another job is using it" +
-              (report.adapterBusyDetail.empty()
-                   ? std::string()
-                   : " (" + PrintableText(report.adapterBusyDetail) + ")") +
-              "; nothing was sent"};
-    case Outcome::kAdapterNotAccessible:
-      return {"adapter found but not accessible: " + PrintableText(report.inaccessibleAdapterNode) +
-              " cannot be opened by this user" + kAccessRightsHelp + "; nothing was sent"};
-    case Outcome::kInterrupted:
-      return {"interrupted by " + SignalName(report.interruptedBySignal) +
-              ": the chip may be partly programmed"};
-    case Outcome::kLinkLibraryNotLoadable:
-      return {"cannot load the link library " + library + ": " +
-              PrintableText(report.linkLibraryError)};
-    case Outcome::kNoAdapter:
-      return {"no adapter found (link library " + library + ")"};
-    case Outcome::kProgramFailed:
-    case Outcome::kVerifyFailed:
-    case Outcome::kVerifyNotOpened:
-    case Outcome::kFinishNotSent:
-      return StepProblems(report);
-  }
-  return {};
 }
 
 }  // namespace varnel::cli

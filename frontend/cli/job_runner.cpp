@@ -4,6 +4,7 @@
 #include <new>
 
 #include "job/job.h"
+#include "job/outcome_texts.h"
 #include "os/process_hygiene.h"
 
 namespace varnel::cli {

@@ -2,53 +2,50 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "gui/error_text.h"
 #include "job/job.h"
-#include "varnel_error.h"
+#include "job/outcome_texts.h"
 
 namespace varnel {
+
 namespace {
 
-// The job's view of the window. Once the job has its file, what the previous job left is cleared,
-// so that no stale result stays on show beside a job that has begun.
-class FreshResultView : public JobView {
+// The job's view of the window, noting whether the steps have put a text on the label.
+class LabelNotingView : public JobView {
  public:
-  explicit FreshResultView(WindowShell& shell) : shell_(shell) {}
+  explicit LabelNotingView(WindowShell& shell) : shell_(shell) {}
 
-  void JobStarted() override {
-    shell_.SetLabelText("");
-    shell_.SetGaugeProgress(0);
-  }
+  bool LabelShown() const { return label_shown_; }
+
   void SetGaugeMaxValue(int32_t value) override { shell_.SetGaugeMaxValue(value); }
   void SetGaugeProgress(int32_t value) override { shell_.SetGaugeProgress(value); }
-  void SetLabelText(const std::string& text) override { shell_.SetLabelText(text); }
+  void SetLabelText(const std::string& text) override {
+    label_shown_ = true;
+    shell_.SetLabelText(text);
+  }
   void PumpMessages() override { shell_.PumpMessages(); }
-  void ShowMismatchCount(int64_t count) override { shell_.ShowMismatchCount(count); }
+  void ShowMismatchCount(int64_t count) override {
+    label_shown_ = true;
+    shell_.ShowMismatchCount(count);
+  }
 
  private:
   WindowShell& shell_;
+  bool label_shown_ = false;
 };
 
 }  // namespace
 
-std::optional<std::string> WindowOutcomeText(const JobReport& job) {
-  switch (job.outcome()) {
-    case JobReport::Outcome::kNoAdapter:
-      return "No adapter found!";
-    case JobReport::Outcome::kLinkLibraryNotLoadable:
-      return "Link library not loadable!";
-    case JobReport::Outcome::kAdapterNotAccessible:
-      return "Adapter not accessible!";
-    default:
-      return std::nullopt;
+std::string WindowOutcomeDetail(const JobReport& job, const std::string& linkLibraryFile) {
+  std::vector<std::string> lines = OutcomeDetails(job);
+  for (std::string& problem : OutcomeProblems(job, linkLibraryFile)) {
+    lines.push_back(std::move(problem));
   }
-}
-
-std::optional<std::string> WindowOutcomeError(const JobReport& job) {
-  if (job.outcome() != JobReport::Outcome::kAdapterBusy) return std::nullopt;
-  if (job.adapterBusyDetail.empty()) return "Adapter busy!";
-  return "Adapter busy! " + job.adapterBusyDetail;
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
 }
 
 WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end)
@@ -84,7 +81,7 @@ void WindowController::BitBtn2Click() {
   shell_.EnableButton(false);
   std::optional<std::string> failure;
   try {
-    ChooseFileAndRunJob();
+    failure = ChooseFileAndRunJob();
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -97,19 +94,31 @@ void WindowController::BitBtn2Click() {
   }
 }
 
-void WindowController::ChooseFileAndRunJob() {
+std::optional<std::string> WindowController::ChooseFileAndRunJob() {
   const std::optional<std::string> chosen = shell_.AskForFile(OpenDialogPresetFor(LastFileName_));
-  if (!chosen) return;
+  if (!chosen) return std::nullopt;
   LastFileName_ = *chosen;
-  FreshResultView view(shell_);
-  RunJob(*front_end_, view, LastFileName_);
-  const JobReport& job = front_end_->LastJob;
-  if (const std::optional<std::string> text = WindowOutcomeText(job)) {
-    shell_.SetLabelText(*text);
-    shell_.SetGaugeProgress(0);
+  // Once the file is confirmed, label and gauge belong to this job: no result of the previous
+  // chip stays on show, whether the job then runs, is refused or cannot load its file.
+  shell_.SetLabelText("");
+  shell_.SetGaugeProgress(0);
+  LabelNotingView view(shell_);
+  try {
+    RunJob(*front_end_, view, LastFileName_);
+  } catch (...) {
+    // An error that ended the job between its steps would leave the last step's own text, even
+    // "Verify Successfully!", beside the error display.
+    if (view.LabelShown()) shell_.SetLabelText(kEndedEarlyShortText);
+    throw;
   }
-  // Another job holds the adapter: this one sent nothing, and the operator must be told.
-  if (const std::optional<std::string> error = WindowOutcomeError(job)) throw VarnelError(*error);
+  const JobReport& job = front_end_->LastJob;
+  if (job.Succeeded()) return std::nullopt;
+  // The steps' own texts may end on the result of one pass ("Program OK!", "Verify
+  // Successfully!"); the window's last word is what the whole job came to.
+  shell_.SetLabelText(OutcomeShortText(job));
+  std::string detail = WindowOutcomeDetail(job, front_end_->LinkModule.libraryFile);
+  if (detail.empty()) return std::nullopt;
+  return detail;
 }
 
 }  // namespace varnel

@@ -10,12 +10,10 @@
 
 namespace varnel {
 
-// The label's text for a job that ended without a result of its own (no adapter, the link library
-// not loadable, the adapter not accessible), or nothing when the job's texts stand as they are.
-std::optional<std::string> WindowOutcomeText(const JobReport& job);
-// The standard error display's message for a job that was refused (the adapter is busy), or
-// nothing.
-std::optional<std::string> WindowOutcomeError(const JobReport& job);
+// What the window tells after a job that did not succeed, beside the short text on its label:
+// the lines of the job's problems and details (which step, which packet), one per line, for the
+// standard error display. Empty when there is nothing to add.
+std::string WindowOutcomeDetail(const JobReport& job, const std::string& linkLibraryFile);
 
 // The behaviour of the program's one window, free of any toolkit: the streams' lifetime, the
 // "Program" button's click with its dialog, job and error display, and closing. Each window
@@ -39,7 +37,8 @@ class WindowController {
 
  private:
   void FormClose();
-  void ChooseFileAndRunJob();
+  // The error display's text for the click, if it has one.
+  std::optional<std::string> ChooseFileAndRunJob();
 
   WindowShell& shell_;
   std::unique_ptr<FrontEnd> front_end_;

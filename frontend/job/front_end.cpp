@@ -12,7 +12,7 @@ std::string DefaultLinkLibraryName() {
 }
 
 FrontEnd::FrontEnd(std::string linkLibraryFile) {
-  if (linkLibraryFile == DefaultLinkLibraryName()) {
+  if (link_loader::IsDefaultLinkLibrary(linkLibraryFile)) {
     SystemAdapter = SystemAdapterAccess{AdapterJobLock::DefaultLocation(), DiagnoseAdapter};
   }
   LinkModule.libraryFile = std::move(linkLibraryFile);

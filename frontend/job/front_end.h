@@ -21,6 +21,9 @@ std::string DefaultLinkLibraryName();
 struct LinkModuleState {
   std::string libraryFile;
   link_loader::ModuleHandle handle = nullptr;
+  // Loads that OpenLink left in place when DeviceIni did not report success: the steps do not
+  // give them back, the job does once its steps are over.
+  int loadsKept = 0;
 };
 
 // How a job reaches the system's adapter: the lock it holds for all five steps (a location as
@@ -54,9 +57,10 @@ class FrontEnd {
   LinkModuleState LinkModule;
   // Filled by the job as it runs; RunJob starts it afresh.
   JobReport LastJob;
-  // Set when the link library is the system's, found by the ordinary search. Another one (the
-  // virtual adapter, a test fake) drives no adapter of the system: its jobs take no lock, and no
-  // adapter is looked for among the system's devices when it finds none.
+  // Set when the link library file is the system's, the one the ordinary search finds, by
+  // whatever name it was given. Another one (the virtual adapter, a test fake) drives no adapter
+  // of the system: its jobs take no lock, and no adapter is looked for among the system's devices
+  // when it finds none.
   std::optional<SystemAdapterAccess> SystemAdapter;
 
   // Stops the running job as soon as it next looks: the loops end, the steps not yet begun are

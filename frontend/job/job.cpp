@@ -4,6 +4,7 @@
 
 #include "image/image_file.h"
 #include "job/job_steps.h"
+#include "job/link_binding.h"
 #include "os/adapter_job_lock.h"
 #include "varnel_error.h"
 
@@ -30,6 +31,30 @@ class JobImageScope {
   int64_t start_;
 };
 
+// However the steps end, the loads that a failed DeviceIni left in place are given back, so that
+// the link library unloads and closes the nodes it opened: no node stays open or locked between
+// jobs, and the look at an adapter that was not found never meets this process's own hold on it.
+class KeptLoadsRelease {
+ public:
+  explicit KeptLoadsRelease(FrontEnd& frontEnd) : frontEnd_(frontEnd) {}
+  KeptLoadsRelease(const KeptLoadsRelease&) = delete;
+  KeptLoadsRelease& operator=(const KeptLoadsRelease&) = delete;
+  ~KeptLoadsRelease() { ReleaseKeptLoads(frontEnd_); }
+
+ private:
+  FrontEnd& frontEnd_;
+};
+
+void RunSteps(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
+  JobImageScope imageScope(frontEnd, image);
+  KeptLoadsRelease keptLoads(frontEnd);
+  SendLeadIn(frontEnd, view, 0);
+  PrepareTarget(frontEnd, view);
+  ProgramImage(frontEnd, view, image);
+  VerifyImage(frontEnd, view, frontEnd.JobWordCount);
+  FinishJob(frontEnd, view);
+}
+
 // True when this job may go to the adapter; a busy adapter is the job's outcome, a lock that
 // cannot be had at all is an error. Either way nothing is sent.
 bool TakesTheAdapter(const AdapterJobLock& lock, JobReport& report) {
@@ -47,7 +72,9 @@ bool TakesTheAdapter(const AdapterJobLock& lock, JobReport& report) {
 }
 
 // The link library says nothing when it finds no adapter: the user is told when one is there but
-// cannot be opened or is held by another program, instead of a plain "no adapter".
+// cannot be opened or is held by another program, instead of a plain "no adapter". One that is
+// there and free was found by the link library too: it is the adapter that refused the reset
+// (the library has said so itself, but its answer to the front end was the same as for none).
 void ExplainMissingAdapter(const SystemAdapterAccess& access, JobReport& report) {
   const bool adapterLooked = report.linkLibraryError.empty() && report.interruptedBySignal == 0;
   if (report.Step(JobStep::kProgramImage).opened || !adapterLooked) return;
@@ -59,8 +86,10 @@ void ExplainMissingAdapter(const SystemAdapterAccess& access, JobReport& report)
     case AdapterDiagnosis::Finding::kBusy:
       report.RefuseAsBusy(diagnosis.node + " is held by another program");
       break;
-    case AdapterDiagnosis::Finding::kNoAdapter:
     case AdapterDiagnosis::Finding::kAvailable:
+      report.MarkAdapterResetRefused();
+      break;
+    case AdapterDiagnosis::Finding::kNoAdapter:
       break;
   }
 }
@@ -85,13 +114,7 @@ void RunJobOnImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   // before the steps run, so a program step that cannot reach the adapter leaves nothing to verify.
   frontEnd.JobWordCount = 0;
   frontEnd.SentImage().Clear();
-  JobImageScope imageScope(frontEnd, image);
-  view.JobStarted();
-  SendLeadIn(frontEnd, view, 0);
-  PrepareTarget(frontEnd, view);
-  ProgramImage(frontEnd, view, image);
-  VerifyImage(frontEnd, view, frontEnd.JobWordCount);
-  FinishJob(frontEnd, view);
+  RunSteps(frontEnd, view, image);
   if (frontEnd.SystemAdapter) ExplainMissingAdapter(*frontEnd.SystemAdapter, frontEnd.LastJob);
 }
 

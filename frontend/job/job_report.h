@@ -31,32 +31,14 @@ struct PacketPlace {
 
 // What one job came to. RunJob starts it afresh and fills it as the steps run; the views (the
 // window, the command-line front end, the tests) read it when RunJob has returned and switch on
-// Outcome(). Nothing in it refers to the job's image, which is gone by then.
-//
-// How the outcome is decided (first match wins):
-//   kAdapterBusy            RefuseAsBusy() was called: another job holds the adapter
-//   kAdapterNotAccessible   MarkAdapterNotAccessible() was called and the program step could not
-//                           open the link
-//   kInterrupted            a signal (or the user) stopped the job: interruptedBySignal
-//   kLinkLibraryNotLoadable the program step could not open the link because the library file
-//                           could not be loaded: linkLibraryError is the loader's own reason
-//   kNoAdapter              the program step could not open the link (nothing was programmed or
-//                           verified: the verify step never checks an earlier job's image)
-//   kProgramFailed          "Program fail!": a lead-in or preparation packet did not reach the
-//                           adapter, a program packet was given up, or the closing check failed
-//   kVerifyNotOpened        the verify step could not open the link: nothing was verified
-//   kVerifyFailed           "Verify false! N": N counts differing bytes and every image byte that
-//                           was announced but not confirmed (never sent, never read back)
-//   kFinishNotSent          the finish packet did not go out (given up, dropped after a stopped
-//                           verify pass, or the finish step could not open the link)
-//   kNothingVerified        an empty image: announced and finished, but there was nothing to verify
-//   kSuccess                every packet of all five steps went through, the closing check
-//                           passed and the verify pass confirmed the whole image
+// outcome(), whose code below is the one rule of what a job came to. Nothing in it refers to the
+// job's image, which is gone by then.
 //
 // A check that runs before the steps (an adapter lock, an access diagnosis) belongs in
 // RunJobOnImage after it has started LastJob afresh: it records its finding with RefuseAsBusy or
 // MarkAdapterNotAccessible and, when the job cannot go on, runs no step, so nothing is sent.
-// MarkAdapterNotAccessible may also be called by a step whose link could not be opened.
+// MarkAdapterNotAccessible and MarkAdapterResetRefused may also be called after the steps, when
+// the program step could not open the link.
 struct JobReport {
   enum class Outcome {
     kSuccess,
@@ -69,10 +51,15 @@ struct JobReport {
     kLinkLibraryNotLoadable,
     kAdapterBusy,
     kAdapterNotAccessible,
+    kAdapterResetRefused,
     kInterrupted,
   };
 
   enum class ProgramResult { kNotRun, kOk, kFail };
+  // What "Program fail!" rests on: a packet of the lead-in, preparation or program step that did
+  // not go out (or one of those steps that could not open the link), else the closing check that
+  // the adapter did not answer although every packet had gone out.
+  enum class ProgramFailure { kNone, kPacketMissing, kClosingCheck };
 
   struct StepRecord {
     bool opened = false;    // the step's first OpenLink succeeded
@@ -112,29 +99,37 @@ struct JobReport {
   void MarkAdapterNotAccessible(std::string nodePath) {
     inaccessibleAdapterNode = std::move(nodePath);
   }
+  // An adapter is present and free, yet the program step could not open the link: the link
+  // library found it, and it refused the reset.
+  void MarkAdapterResetRefused() { adapterResetRefused = true; }
 
   Outcome outcome() const;
+  // The one test of success that every front end applies.
+  bool Succeeded() const { return outcome() == Outcome::kSuccess; }
 
   int linkOpenings = 0;  // successful OpenLink calls
   std::array<StepRecord, kJobStepCount> steps{};
   ProgramResult program = ProgramResult::kNotRun;
+  ProgramFailure programFailure = ProgramFailure::kNone;
   VerifyResult verify;
 
   std::string linkLibraryError;  // the loader's reason when the library file could not be loaded
   bool adapterBusy = false;
   std::string adapterBusyDetail;
   std::string inaccessibleAdapterNode;
+  bool adapterResetRefused = false;
   int interruptedBySignal = 0;  // the signal number; -1 for a stop without a signal
 };
 
-// The decision above, for one report.
+// First match wins.
 inline JobReport::Outcome JobReport::outcome() const {
   if (adapterBusy) return Outcome::kAdapterBusy;
   const bool programOpened = Step(JobStep::kProgramImage).opened;
   if (!inaccessibleAdapterNode.empty() && !programOpened) return Outcome::kAdapterNotAccessible;
   if (interruptedBySignal != 0) return Outcome::kInterrupted;
   if (!programOpened) {
-    return linkLibraryError.empty() ? Outcome::kNoAdapter : Outcome::kLinkLibraryNotLoadable;
+    if (!linkLibraryError.empty()) return Outcome::kLinkLibraryNotLoadable;
+    return adapterResetRefused ? Outcome::kAdapterResetRefused : Outcome::kNoAdapter;
   }
   if (program != ProgramResult::kOk) return Outcome::kProgramFailed;
   const bool nothingToVerify = verify.imageBytes == 0 && verify.byteTotal == 0;

@@ -20,24 +20,49 @@ int32_t GaugeValue(int64_t value) {
   return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
 }
 
-// Releases, when the step ends however it ends, one load for every opening that succeeded.
+// How a step treats AbortFlag as it begins: the lead-in, preparation and verify steps clear it
+// once their link is open; the program step clears it before it opens the link, so also when it
+// cannot; the finish step leaves it as the verify pass left it.
+enum class AbortFlagAtStart { kClearOnceOpen, kClearFirst, kKeep };
+
+// The opening that every step shares: a step does nothing once a stop was asked for, nor when it
+// cannot open the link. Every opening is recorded in LastJob. When the step ends, however it
+// ends, one load is given back for every opening that succeeded.
 class StepLink {
  public:
-  explicit StepLink(FrontEnd& frontEnd) : frontEnd_(frontEnd) {}
+  StepLink(FrontEnd& frontEnd, JobStep step) : frontEnd_(frontEnd), step_(step) {}
   StepLink(const StepLink&) = delete;
   StepLink& operator=(const StepLink&) = delete;
   ~StepLink() {
     for (; openings_ > 0; --openings_) ReleaseLink(frontEnd_);
   }
 
+  // True when the step may do its work; the step's record then tells that it opened.
+  bool Begin(AbortFlagAtStart abortFlag) {
+    if (frontEnd_.StopRequested()) return false;
+    if (abortFlag == AbortFlagAtStart::kClearFirst) frontEnd_.AbortFlag = false;
+    if (!Open()) return false;
+    Record().opened = true;
+    if (abortFlag == AbortFlagAtStart::kClearOnceOpen) frontEnd_.AbortFlag = false;
+    return true;
+  }
+
+  // One more opening of the link within the step (the program step's closing check).
   bool Open() {
-    if (!OpenLink(frontEnd_)) return false;
+    const LinkOpening opening = OpenLink(frontEnd_);
+    JobReport& report = frontEnd_.LastJob;
+    report.linkLibraryError = opening.libraryError;
+    if (!opening) return false;
+    ++report.linkOpenings;
     ++openings_;
     return true;
   }
 
+  JobReport::StepRecord& Record() { return frontEnd_.LastJob.Step(step_); }
+
  private:
   FrontEnd& frontEnd_;
+  JobStep step_;
   int openings_ = 0;
 };
 
@@ -75,26 +100,18 @@ void ShowProgress(JobView& view, int32_t maximum, int32_t progress, bool showHex
 }
 
 void SendLeadIn(FrontEnd& frontEnd, JobView& view, uint32_t value) {
-  if (frontEnd.StopRequested()) return;
-  StepLink link(frontEnd);
-  if (!link.Open()) return;
-  JobReport::StepRecord& record = frontEnd.LastJob.Step(JobStep::kLeadIn);
-  record.opened = true;
-  frontEnd.AbortFlag = false;
+  StepLink link(frontEnd, JobStep::kLeadIn);
+  if (!link.Begin(AbortFlagAtStart::kClearOnceOpen)) return;
   frontEnd.PacketStream().SetPosition(0);
   PutWordLE(frontEnd, view, value);
   FlushPacket(frontEnd, view);
   if (GivenUp(frontEnd)) NoteGivenUp(frontEnd, JobStep::kLeadIn, {Kind::kLeadIn});
-  record.complete = !frontEnd.AbortFlag;
+  link.Record().complete = !frontEnd.AbortFlag;
 }
 
 void PrepareTarget(FrontEnd& frontEnd, JobView& view) {
-  if (frontEnd.StopRequested()) return;
-  StepLink link(frontEnd);
-  if (!link.Open()) return;
-  JobReport::StepRecord& record = frontEnd.LastJob.Step(JobStep::kPrepareTarget);
-  record.opened = true;
-  frontEnd.AbortFlag = false;
+  StepLink link(frontEnd, JobStep::kPrepareTarget);
+  if (!link.Begin(AbortFlagAtStart::kClearOnceOpen)) return;
   const uint32_t words[] = {Command3Word(kPrepareParameter), kCommand2Word,
                             Command3Word(kPrepareParameter)};
   for (int packet = 1; packet <= 3; ++packet) {
@@ -103,17 +120,13 @@ void PrepareTarget(FrontEnd& frontEnd, JobView& view) {
       NoteGivenUp(frontEnd, JobStep::kPrepareTarget, {Kind::kPreparation, packet});
     }
   }
-  record.complete = !frontEnd.AbortFlag;
+  link.Record().complete = !frontEnd.AbortFlag;
 }
 
 void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
-  if (frontEnd.StopRequested()) return;
-  frontEnd.AbortFlag = false;
-  StepLink link(frontEnd);
-  if (!link.Open()) return;
+  StepLink link(frontEnd, JobStep::kProgramImage);
+  if (!link.Begin(AbortFlagAtStart::kClearFirst)) return;
   JobReport& report = frontEnd.LastJob;
-  JobReport::StepRecord& record = report.Step(JobStep::kProgramImage);
-  record.opened = true;
 
   const auto wordCount = static_cast<int32_t>(ImageWordCount(image));
   view.SetLabelText("Program...");
@@ -161,11 +174,16 @@ void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   // A packet given up in this step or in the lead-in or preparation leaves the chip without a
   // command it needed, whatever the closing check answers.
   const bool everyPacketWent = !frontEnd.AbortFlag;
-  record.complete = everyPacketWent;
+  link.Record().complete = everyPacketWent;
   const bool earlierStepsComplete =
       report.Step(JobStep::kLeadIn).complete && report.Step(JobStep::kPrepareTarget).complete;
   const bool adapterAnswers = link.Open();
-  if (adapterAnswers && everyPacketWent && earlierStepsComplete) {
+  if (!everyPacketWent || !earlierStepsComplete) {
+    report.programFailure = JobReport::ProgramFailure::kPacketMissing;
+  } else if (!adapterAnswers) {
+    report.programFailure = JobReport::ProgramFailure::kClosingCheck;
+  }
+  if (report.programFailure == JobReport::ProgramFailure::kNone) {
     frontEnd.AbortFlag = false;
     view.SetLabelText("Program OK!");
     report.program = JobReport::ProgramResult::kOk;
@@ -177,19 +195,16 @@ void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
 }
 
 void VerifyImage(FrontEnd& frontEnd, JobView& view, int32_t wordCount) {
-  if (frontEnd.StopRequested()) return;
   if (wordCount == 0) return;
-  StepLink link(frontEnd);
-  if (!link.Open()) return;
-  JobReport::StepRecord& record = frontEnd.LastJob.Step(JobStep::kVerifyImage);
-  record.opened = true;
+  StepLink link(frontEnd, JobStep::kVerifyImage);
+  if (!link.Begin(AbortFlagAtStart::kClearOnceOpen)) return;
+  JobReport::StepRecord& record = link.Record();
 
   const int64_t byteTotal = 4 * static_cast<int64_t>(wordCount);
   JobReport::VerifyResult& result = frontEnd.LastJob.verify;
   result.ran = true;
   result.byteTotal = byteTotal;
   view.SetLabelText("Verify...");
-  frontEnd.AbortFlag = false;
   SendReadCommand(frontEnd, view, 0, static_cast<uint32_t>(wordCount));
   if (GivenUp(frontEnd)) NoteGivenUp(frontEnd, JobStep::kVerifyImage, {Kind::kReadCommand});
   ShowProgress(view, GaugeValue(byteTotal), 0, false);
@@ -253,16 +268,13 @@ void VerifyImage(FrontEnd& frontEnd, JobView& view, int32_t wordCount) {
 }
 
 void FinishJob(FrontEnd& frontEnd, JobView& view) {
-  if (frontEnd.StopRequested()) return;
-  StepLink link(frontEnd);
-  if (!link.Open()) return;
-  JobReport::StepRecord& record = frontEnd.LastJob.Step(JobStep::kFinishJob);
-  record.opened = true;
+  StepLink link(frontEnd, JobStep::kFinishJob);
+  if (!link.Begin(AbortFlagAtStart::kKeep)) return;
   // A flag left set by a stopped verify pass drops the finish packet before any attempt.
   const bool dropped = frontEnd.AbortFlag;
   SendCommandWord(frontEnd, view, kFinishWord);
   if (!dropped && GivenUp(frontEnd)) NoteGivenUp(frontEnd, JobStep::kFinishJob, {Kind::kFinish});
-  record.complete = !frontEnd.AbortFlag;
+  link.Record().complete = !frontEnd.AbortFlag;
 }
 
 }  // namespace varnel

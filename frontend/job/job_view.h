@@ -18,8 +18,6 @@ class JobView {
   virtual void SetLabelText(const std::string& text) = 0;
   // Processes every pending event of the front end's thread, then returns.
   virtual void PumpMessages() = 0;
-  // The job has loaded its file and is about to run its steps.
-  virtual void JobStarted() {}
   // The verify pass's running count of differing bytes. The label shows it; a view that prints
   // every label text as a line of its own may show the count elsewhere.
   virtual void ShowMismatchCount(int64_t count) { SetLabelText(std::to_string(count)); }

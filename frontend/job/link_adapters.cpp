@@ -70,7 +70,10 @@ LinkAdapters AskForTheFirst(FrontEnd& frontEnd, DeviceIniFunction deviceIni) {
 }  // namespace
 
 LinkAdapters ListLinkAdapters(FrontEnd& frontEnd) {
-  if (!LoadLinkLibrary(frontEnd)) return {LinkAdapters::Result::kLibraryNotLoadable, {}, true};
+  if (!LoadLinkLibrary(frontEnd)) {
+    frontEnd.LastJob.linkLibraryError = link_loader::LastLoadError();
+    return {LinkAdapters::Result::kLibraryNotLoadable, {}, true};
+  }
   LinkAdapters adapters;
   const auto find = [&frontEnd](const char* name) {
     return link_loader::FindEntryPoint(frontEnd.LinkModule.handle, name);

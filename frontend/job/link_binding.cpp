@@ -52,25 +52,22 @@ struct ReadCall {
 
 bool LoadLinkLibrary(FrontEnd& frontEnd) {
   frontEnd.LinkModule.handle = link_loader::LoadLibraryFile(frontEnd.LinkModule.libraryFile);
-  if (frontEnd.LinkModule.handle == nullptr) {
-    frontEnd.LastJob.linkLibraryError = link_loader::LastLoadError();
-    return false;
-  }
-  frontEnd.LastJob.linkLibraryError.clear();
-  return true;
+  return frontEnd.LinkModule.handle != nullptr;
 }
 
-bool OpenLink(FrontEnd& frontEnd) {
-  if (!LoadLinkLibrary(frontEnd)) return false;
+LinkOpening OpenLink(FrontEnd& frontEnd) {
+  using Result = LinkOpening::Result;
+  if (!LoadLinkLibrary(frontEnd)) return {Result::kLibraryNotLoaded, link_loader::LastLoadError()};
   const auto deviceIni = LookUp<DeviceIniFunction>(frontEnd, "DeviceIni");
   if (deviceIni == nullptr) {
-    frontEnd.LastJob.linkLibraryError = "it has no entry point DeviceIni";
     ReleaseLink(frontEnd);
-    return false;
+    return {Result::kNoDeviceIni, "it has no entry point DeviceIni"};
   }
-  if (deviceIni() == 0) return false;
-  ++frontEnd.LastJob.linkOpenings;
-  return true;
+  // Counted before the call: a DeviceIni that raises an error leaves its load in place too.
+  ++frontEnd.LinkModule.loadsKept;
+  if (deviceIni() == 0) return {Result::kAdapterNotReady, {}};
+  --frontEnd.LinkModule.loadsKept;
+  return {Result::kOpened, {}};
 }
 
 bool LinkWrite(FrontEnd& frontEnd, uint8_t* pData, int32_t length) {
@@ -87,6 +84,12 @@ bool LinkRead(FrontEnd& frontEnd, uint8_t* pData, int32_t length) {
 
 void ReleaseLink(FrontEnd& frontEnd) {
   link_loader::ReleaseLibraryLoad(frontEnd.LinkModule.handle);
+}
+
+void ReleaseKeptLoads(FrontEnd& frontEnd) {
+  for (; frontEnd.LinkModule.loadsKept > 0; --frontEnd.LinkModule.loadsKept) {
+    ReleaseLink(frontEnd);
+  }
 }
 
 }  // namespace varnel

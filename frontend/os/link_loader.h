@@ -11,6 +11,11 @@ using ModuleHandle = void*;
 // The file name of the link library as the ordinary library search finds it next to the programs.
 std::string DefaultLinkLibraryName();
 
+// True when fileName names the very file that loading DefaultLinkLibraryName() takes, however
+// it is spelt (another path to it, a link to it; any case on Windows): the system's own link
+// library, which drives the system's adapter. Looks at files only; loads nothing.
+bool IsDefaultLinkLibrary(const std::string& fileName);
+
 // Called once at program start, before any library is loaded. On Windows it takes the current
 // directory out of the library search order, so that a planted library there is never loaded.
 void SecureLibrarySearchPath();

@@ -1,11 +1,62 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <vector>
 
 #include "os/link_loader.h"
 
 namespace varnel::link_loader {
 
+namespace {
+
+// The file dlopen takes for a name without a slash: the first folder of this program's search
+// order (LD_LIBRARY_PATH, its run path, the system folders, as the loader itself lists them)
+// that holds a regular file of that name.
+std::optional<std::string> FoundBySearch(const std::string& name) {
+  void* program = dlopen(nullptr, RTLD_LAZY);
+  if (program == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  Dl_serinfo size;
+  if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+    std::vector<char> buffer(size.dls_size);  // new'd storage, aligned for Dl_serinfo
+    auto* folders = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    folders->dls_size = size.dls_size;
+    folders->dls_cnt = size.dls_cnt;
+    if (dlinfo(program, RTLD_DI_SERINFO, folders) == 0) {
+      for (unsigned int i = 0; i < folders->dls_cnt && !found; ++i) {
+        const std::string path = std::string(folders->dls_serpath[i].dls_name) + "/" + name;
+        struct stat status;
+        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) found = path;
+      }
+    }
+  }
+  dlclose(program);
+  return found;
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+  struct stat a;
+  struct stat b;
+  return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
 std::string DefaultLinkLibraryName() {
   return "libquorlink.so";
+}
+
+bool IsDefaultLinkLibrary(const std::string& fileName) {
+  const std::string defaultName = DefaultLinkLibraryName();
+  if (fileName == defaultName) return true;
+  const std::optional<std::string> system = FoundBySearch(defaultName);
+  if (!system) return false;
+  // dlopen searches for a name without a slash as it does for the default one.
+  const std::optional<std::string> given =
+      fileName.find('/') == std::string::npos ? FoundBySearch(fileName) : fileName;
+  return given && SameFile(*system, *given);
 }
 
 // dlopen never searches the current directory for a bare file name (only an empty entry in

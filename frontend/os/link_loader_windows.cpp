@@ -1,12 +1,94 @@
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 #include "os/link_loader.h"
 #include "os/system_error_text_windows.h"
 
 namespace varnel::link_loader {
 
+namespace {
+
+bool IsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::string::size_type end = path.find_last_of("\\/");
+  return end == std::string::npos ? std::string() : path.substr(0, end);
+}
+
+// The file LoadLibraryA takes for a name without a folder once SecureLibrarySearchPath has run:
+// from the program's own folder, else from the system folder.
+std::optional<std::string> FoundBySearch(const std::string& name) {
+  char program[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    const std::string beside = FolderOf(std::string(program, length)) + "\\" + name;
+    if (IsFile(beside)) return beside;
+  }
+  char system[MAX_PATH];
+  const UINT systemLength = GetSystemDirectoryA(system, MAX_PATH);
+  if (systemLength > 0 && systemLength < MAX_PATH) {
+    const std::string inSystem = std::string(system, systemLength) + "\\" + name;
+    if (IsFile(inSystem)) return inSystem;
+  }
+  return std::nullopt;
+}
+
+struct FileIdentity {
+  DWORD volume;
+  DWORD indexHigh;
+  DWORD indexLow;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  const HANDLE file =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(file, &information) != FALSE;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return FileIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                      information.nFileIndexLow};
+}
+
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
+// By the file system's identity of the two files; where that cannot be had, by their full paths,
+// whose case Windows ignores.
+bool SameFile(const std::string& first, const std::string& second) {
+  const std::optional<FileIdentity> a = IdentityOf(first);
+  const std::optional<FileIdentity> b = IdentityOf(second);
+  if (a && b) {
+    return a->volume == b->volume && a->indexHigh == b->indexHigh && a->indexLow == b->indexLow;
+  }
+  return lstrcmpiA(FullPath(first).c_str(), FullPath(second).c_str()) == 0;
+}
+
+}  // namespace
+
 std::string DefaultLinkLibraryName() {
   return "Quorlink.dll";
+}
+
+bool IsDefaultLinkLibrary(const std::string& fileName) {
+  const std::string defaultName = DefaultLinkLibraryName();
+  if (fileName == defaultName) return true;
+  const std::optional<std::string> system = FoundBySearch(defaultName);
+  if (!system) return false;
+  // LoadLibraryA searches for a name without a folder as it does for the default one.
+  const std::optional<std::string> given =
+      fileName.find_first_of("\\/") == std::string::npos ? FoundBySearch(fileName) : fileName;
+  return given && SameFile(*system, *given);
 }
 
 // Takes the current directory out of the search for Quorlink.dll, so that a file planted there

@@ -152,6 +152,32 @@ TEST_F(VirtualJobTest, NoAdapterAttachedLeavesEverythingAsItWas) {
   ExpectMemoryHolds({});
 }
 
+// A DeviceIni that fails keeps its load for the rest of the job; once the job is over nothing of
+// the link stays: no collection open (and so locked) while the program is idle, whichever step's
+// opening failed and whether it had opened both collections (a refused reset) or none.
+TEST_F(VirtualJobTest, NoCollectionStaysOpenAfterAJobWhoseLinkCouldNotBeOpened) {
+  const struct {
+    const char* name;
+    std::function<void(sim::AdapterSetup&, sim::VirtualBusSetup&)> arrange;
+  } cases[] = {
+      {"lead-in: reset refused", [](auto& a, auto&) { a.faults.refusedReset = 1; }},
+      {"program step: reset refused", [](auto& a, auto&) { a.faults.refusedReset = 3; }},
+      {"closing check: reset refused", [](auto& a, auto&) { a.faults.refusedReset = 4; }},
+      {"finish step: listing refused", [](auto&, auto& bus) { bus.failedDiscoveries = {6}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::VirtualBusSetup setup;
+    c.arrange(setup.adapters.front(), setup);
+    Bus().Configure(setup);
+    testing::internal::CaptureStderr();
+    const Result result = Run(Image());
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(result.report.outcome(), varnel::JobReport::Outcome::kSuccess);
+    EXPECT_EQ(frontEnd_.LinkModule.loadsKept, 0);
+  }
+}
+
 // An adapter that comes back after dropping off is programmed by the next job as if nothing
 // had happened: nothing of the broken job lingers in the link library or the front end.
 TEST_F(VirtualJobTest, NextJobAfterADropOffSucceeds) {

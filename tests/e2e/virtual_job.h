@@ -30,6 +30,9 @@ class VirtualJobTest : public ::testing::Test {
 
   void SetUp() override {
     Bus().Configure({});
+    // This program's run path holds the virtual library, so the ordinary search would take it as
+    // the system's: its jobs must still leave the system's adapter lock alone.
+    frontEnd_.SystemAdapter.reset();
     frontEnd_.CreateStreams();
   }
 
@@ -43,32 +46,27 @@ class VirtualJobTest : public ::testing::Test {
     Bus().Configure(setup);
   }
 
-  // Runs one job on `fileBytes` written as `name`. The link library never holds more than the
-  // two channels of its last discovery (a load that the front end keeps after a failed DeviceIni
-  // stays with them), never keeps a listing, and never uses a handle it does not hold.
+  // Runs one job on `fileBytes` written as `name`. Once it is over, the link library is unloaded
+  // and holds nothing (no handle, no listing), also after a DeviceIni that failed, and it never
+  // used a handle it did not hold.
   Result Run(const std::vector<uint8_t>& fileBytes, const std::string& name = "image.bin") {
     RecordingView view;
     varnel::RunJob(frontEnd_, view, folder_.Write(name, fileBytes));
-    const sim::VirtualHidPlatform& platform = Bus().Platform();
-    const std::size_t held = platform.OpenHandles() + platform.StaleHandles();
-    EXPECT_LE(held, 2u);
-    EXPECT_EQ(platform.LivePreparsedData(), held);
-    EXPECT_EQ(platform.LiveInterfaceSets(), 0u);
-    EXPECT_EQ(platform.InvalidHandleUses(), 0u);
+    ExpectNothingHeld();
+    EXPECT_EQ(Bus().Platform().LiveInterfaceSets(), 0u);
+    EXPECT_EQ(Bus().Platform().InvalidHandleUses(), 0u);
     return {view.labels, frontEnd_.LastJob};
   }
 
-  // A failed DeviceIni leaves its load in place (the front end never gives it back), so after one
-  // the library stays loaded for the life of the process.
   static bool LinkLibraryLoaded() {
     void* module = dlopen(VIRTUAL_QUORLINK, RTLD_NOW | RTLD_NOLOAD);
     if (module != nullptr) dlclose(module);
     return module != nullptr;
   }
 
-  // Once the library is unloaded, its unload closed everything.
+  // The library is unloaded, and its unload closed everything.
   static void ExpectNothingHeld() {
-    if (LinkLibraryLoaded()) return;
+    EXPECT_FALSE(LinkLibraryLoaded());
     EXPECT_EQ(Bus().Platform().OpenHandles() + Bus().Platform().StaleHandles(), 0u);
     EXPECT_EQ(Bus().Platform().LivePreparsedData(), 0u);
   }

@@ -13,6 +13,7 @@
 #include "cli/progress_line.h"
 #include "image/crc32.h"
 #include "image/sha256.h"
+#include "job/outcome_texts.h"
 #include "temp_folder.h"
 
 namespace {
@@ -245,6 +246,10 @@ TEST(CliOutcome, RefusedAndInterruptedJobs) {
        5,
        {"adapter found but not accessible: /dev/hidraw3 cannot be opened by this user (see "
         "docs/linux-access.md); nothing was sent"}},
+      {[](auto& r) { r.MarkAdapterResetRefused(); },
+       3,
+       {"adapter found but it refused the reset (link library libquorlink.so); nothing was "
+        "programmed"}},
       {[](auto& r) { r.interruptedBySignal = SIGHUP; },
        129,
        {"interrupted by SIGHUP: the chip may be partly programmed"}},
@@ -259,7 +264,7 @@ TEST(CliOutcome, RefusedAndInterruptedJobs) {
     varnel::JobReport report;
     c.arrange(report);
     EXPECT_EQ(varnel::cli::ExitStatusFor(report), c.exitStatus);
-    EXPECT_EQ(varnel::cli::OutcomeProblems(report, "libquorlink.so"), c.problems);
+    EXPECT_EQ(varnel::OutcomeProblems(report, "libquorlink.so"), c.problems);
   }
 }
 

@@ -209,6 +209,8 @@ class SystemAdapterJob : public Job {
   SystemAdapterJob() {
     frontEnd.SystemAdapter = varnel::SystemAdapterAccess{lockFile, [this] {
                                                            ++diagnoses;
+                                                           loadsKeptAtDiagnosis +=
+                                                               frontEnd.LinkModule.loadsKept;
                                                            return diagnosis;
                                                          }};
   }
@@ -216,6 +218,9 @@ class SystemAdapterJob : public Job {
   const std::string lockFile = folder.File("adapter.lock");
   varnel::AdapterDiagnosis diagnosis;
   int diagnoses = 0;
+  // The look at the adapter comes once the library's loads are given back, so that it never
+  // meets this process's own hold on the adapter's nodes.
+  int loadsKeptAtDiagnosis = 0;
 };
 
 TEST_F(SystemAdapterJob, HoldsTheAdapterForAllFiveStepsAndLetsGoAfterwards) {
@@ -263,7 +268,8 @@ TEST_F(SystemAdapterJob, AnAdapterNotFoundIsExplainedWhenItIsThereButCannotBeHad
        Outcome::kAdapterNotAccessible},
       {{Finding::kBusy, "/dev/hidraw4", ""}, Outcome::kAdapterBusy},
       {{Finding::kNoAdapter, "", ""}, Outcome::kNoAdapter},
-      {{Finding::kAvailable, "", ""}, Outcome::kNoAdapter},
+      // There and free: the link library found it, and the adapter refused the reset.
+      {{Finding::kAvailable, "", ""}, Outcome::kAdapterResetRefused},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.diagnosis.node);
@@ -276,6 +282,8 @@ TEST_F(SystemAdapterJob, AnAdapterNotFoundIsExplainedWhenItIsThereButCannotBeHad
   }
   EXPECT_EQ(frontEnd.LastJob.inaccessibleAdapterNode, "");
   EXPECT_EQ(diagnoses, 4);
+  EXPECT_EQ(loadsKeptAtDiagnosis, 0);
+  EXPECT_EQ(frontEnd.LinkModule.loadsKept, 0);
 }
 
 TEST(SystemAdapter, IsTheOneOfTheLinkLibraryFoundByTheOrdinarySearch) {

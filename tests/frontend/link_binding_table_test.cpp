@@ -11,11 +11,12 @@
 namespace {
 
 using varnel::FrontEnd;
+using Opening = varnel::LinkOpening::Result;
 
 struct BindingCase {
   const char* name;
   std::string library;
-  bool opens;
+  Opening opening;
   bool writes;
   bool reads;
   friend void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.name; }
@@ -27,8 +28,12 @@ class LinkBindingAgainstLibrary : public testing::TestWithParam<BindingCase> {};
 TEST_P(LinkBindingAgainstLibrary, OpensWritesAndReadsAsTheLibraryAllows) {
   const BindingCase& c = GetParam();
   FrontEnd frontEnd(c.library);
-  ASSERT_EQ(varnel::OpenLink(frontEnd), c.opens);
-  if (!c.opens) return;
+  const varnel::LinkOpening opening = varnel::OpenLink(frontEnd);
+  ASSERT_EQ(opening.result, c.opening);
+  // Only a library that could not be used says why.
+  const bool libraryUsable = c.opening == Opening::kOpened;
+  EXPECT_EQ(opening.libraryError.empty(), libraryUsable) << opening.libraryError;
+  if (!opening) return;
 
   uint8_t packet[64] = {};
   EXPECT_EQ(varnel::LinkWrite(frontEnd, packet, 64), c.writes);
@@ -40,13 +45,15 @@ TEST_P(LinkBindingAgainstLibrary, OpensWritesAndReadsAsTheLibraryAllows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, LinkBindingAgainstLibrary,
-    testing::Values(
-        BindingCase{"complete", FAKE_LINK_RECORDING, true, true, true},
-        BindingCase{"missing_file", "/nonexistent/" + varnel::DefaultLinkLibraryName(), false,
-                    false, false},
-        BindingCase{"without_device_ini", FAKE_LINK_WITHOUT_DEVICE_INI, false, false, false},
-        BindingCase{"without_write_buffer", FAKE_LINK_WITHOUT_WRITE_BUFFER, true, false, true},
-        BindingCase{"without_read_buffer", FAKE_LINK_WITHOUT_READ_BUFFER, true, true, false}),
+    testing::Values(BindingCase{"complete", FAKE_LINK_RECORDING, Opening::kOpened, true, true},
+                    BindingCase{"missing_file", "/nonexistent/" + varnel::DefaultLinkLibraryName(),
+                                Opening::kLibraryNotLoaded, false, false},
+                    BindingCase{"without_device_ini", FAKE_LINK_WITHOUT_DEVICE_INI,
+                                Opening::kNoDeviceIni, false, false},
+                    BindingCase{"without_write_buffer", FAKE_LINK_WITHOUT_WRITE_BUFFER,
+                                Opening::kOpened, false, true},
+                    BindingCase{"without_read_buffer", FAKE_LINK_WITHOUT_READ_BUFFER,
+                                Opening::kOpened, true, false}),
     [](const testing::TestParamInfo<BindingCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -17,12 +17,18 @@ class LinkBinding : public testing::Test {
   uint8_t packet[64] = {};
 };
 
-TEST_F(LinkBinding, DeviceIniReportingFailureFailsTheOpening) {
-  fake.ScriptDeviceIni("0");
-  EXPECT_FALSE(varnel::OpenLink(frontEnd));
+// The load of a failed DeviceIni stays in place and is counted, also when DeviceIni raised an
+// error, until the job gives the kept loads back.
+TEST_F(LinkBinding, DeviceIniReportingFailureFailsTheOpeningAndKeepsItsLoad) {
+  fake.ScriptDeviceIni("0x");
+  EXPECT_EQ(varnel::OpenLink(frontEnd).result, varnel::LinkOpening::Result::kAdapterNotReady);
+  EXPECT_THROW(varnel::OpenLink(frontEnd), std::runtime_error);
   EXPECT_TRUE(varnel::OpenLink(frontEnd));
-  EXPECT_EQ(fake.DeviceIniCalls(), 2);
+  EXPECT_EQ(fake.DeviceIniCalls(), 3);
+  EXPECT_EQ(frontEnd.LinkModule.loadsKept, 2);
   varnel::ReleaseLink(frontEnd);
+  varnel::ReleaseKeptLoads(frontEnd);
+  EXPECT_EQ(frontEnd.LinkModule.loadsKept, 0);
 }
 
 TEST_F(LinkBinding, ErrorsRaisedInsideWriteAndReadAreSwallowedAsFailures) {

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/job_outcome.h"
 #include "gui/error_text.h"
 #include "gui/open_dialog_preset.h"
 #include "gui/window_controller.h"
+#include "os/adapter_job_lock.h"
 #include "recording_shell.h"
 
 #ifdef _WIN32
@@ -90,7 +92,7 @@ TEST_F(WindowControllerTest, ButtonIsDisabledForTheWholeClickAndEnabledHoweverIt
   const Case cases[] = {
       {"cancelled", std::nullopt, "", "", ""},
       {"finished", image, "", "", "Verify Successfully!"},
-      {"missing file", missing, "", "Cannot open file " + missing + ".", "Verify Successfully!"},
+      {"missing file", missing, "", "Cannot open file " + missing + ".", ""},
       {"DeviceIni raised", image, "x", "fake DeviceIni raised an error.", ""},
   };
   for (const Case& c : cases) {
@@ -223,7 +225,7 @@ TEST_F(WindowControllerTest, APressDuringAClickStartsNoSecondJob) {
   EXPECT_EQ(fake_.DeviceIniCalls(), 6);
 }
 
-TEST_F(WindowControllerTest, ANewJobClearsThePreviousResult) {
+TEST_F(WindowControllerTest, ANewJobClearsThePreviousResultBeforeItLoadsItsFile) {
   const std::string image = folder_.Write("x.bin", 100);
   Click(image);
   ASSERT_EQ(shell_.label, "Verify Successfully!");
@@ -234,53 +236,95 @@ TEST_F(WindowControllerTest, ANewJobClearsThePreviousResult) {
   const std::vector<std::string> opening(shell_.log.begin() + 2, shell_.log.begin() + 4);
   EXPECT_EQ(opening, (std::vector<std::string>{"label ", "progress 0"}));
 
-  // No adapter: the window says so and shows no progress, never the previous result.
-  fake_.Reset();
-  fake_.ScriptDeviceIni("000000");
-  Click(image);
-  EXPECT_EQ(shell_.label, "No adapter found!");
-  EXPECT_EQ(shell_.gauge.PercentDone(), 0);
-  EXPECT_EQ(Count("label Verify Successfully!"), 0u);
-
-  // A file that cannot be opened is an error of the click, before any job: nothing is cleared.
+  // Also when the file then cannot be opened: the error display, and no result on show.
   Click(folder_.File("missing.bin"));
-  EXPECT_EQ(Count("label "), 0u);
-  EXPECT_EQ(shell_.label, "No adapter found!");
+  EXPECT_EQ(shell_.log, (std::vector<std::string>{
+                            "enable 0", "ask", "label ", "progress 0", "enable 1",
+                            "error Cannot open file " + folder_.File("missing.bin") + "."}));
+  EXPECT_EQ(shell_.gauge.PercentDone(), 0);
 }
 
-TEST(WindowOutcome, OutcomesWithoutAResultOfTheJobsOwnAreToldByTheWindow) {
-  using varnel::JobReport;
-  using varnel::JobStep;
+// What the window's label ends on, and what its error display says, after a job that follows a
+// successful one, for each way a job can fail; varnel-cli's exit status for the same job agrees
+// on whether it succeeded.
+TEST_F(WindowControllerTest, TheLastWordOfEveryJobIsWhatTheWholeJobCameTo) {
+  const std::string image = folder_.Write("x.bin", 100);
+  const std::string empty = folder_.Write("empty.bin", 0);
+  const std::string fake = FAKE_LINK_RECORDING;
+#ifdef _WIN32
+  const std::string lockFile = "varnel-controller-test-" + std::to_string(std::random_device{}());
+#else
+  const std::string lockFile = folder_.File("adapter.lock");
+#endif
   struct Case {
     const char* name;
-    std::function<void(JobReport&)> make;
-    std::optional<std::string> label;
-    std::optional<std::string> error;
-  };
-  const auto programmed = [](JobReport& job) {
-    for (auto& step : job.steps) step = {true, true, std::nullopt};
-    job.program = JobReport::ProgramResult::kOk;
-    job.verify.ran = true;
-    job.verify.imageBytes = job.verify.byteTotal = job.verify.bytesCompared = 100;
+    std::function<void()> arrange;
+    std::string file;
+    std::string label;
+    std::string error;  // as the error display shows it; empty: no error display
   };
   const Case cases[] = {
-      {"success", programmed, std::nullopt, std::nullopt},
-      {"no adapter", [](JobReport&) {}, "No adapter found!", std::nullopt},
-      {"library not loadable", [](JobReport& job) { job.linkLibraryError = "not found"; },
-       "Link library not loadable!", std::nullopt},
-      {"not accessible", [](JobReport& job) { job.MarkAdapterNotAccessible("/dev/hidraw3"); },
-       "Adapter not accessible!", std::nullopt},
-      {"busy", [](JobReport& job) { job.RefuseAsBusy(""); }, std::nullopt, "Adapter busy!"},
-      {"busy, who holds it", [](JobReport& job) { job.RefuseAsBusy("(process 42)"); }, std::nullopt,
-       "Adapter busy! (process 42)"},
+      {"success", [] {}, image, "Verify Successfully!", ""},
+      {"lead-in step cannot open the link", [&] { fake_.ScriptDeviceIni("0"); }, image,
+       "Program fail!", "the lead-in step could not open the link (no adapter found)"},
+      {"preparation packet given up", [&] { fake_.ScriptWrites("1000"); }, image, "Program fail!",
+       "the preparation step gave up preparation packet 1 of 3 after 3 attempts."},
+      {"closing check fails", [&] { fake_.ScriptDeviceIni("11101"); }, image, "Program fail!",
+       "the adapter did not answer the closing check of the program step."},
+      {"verify step cannot open the link", [&] { fake_.ScriptDeviceIni("11110"); }, image,
+       "Not verified!",
+       "the verify step could not open the link (no adapter found): nothing was verified."},
+      {"finish step cannot open the link", [&] { fake_.ScriptDeviceIni("111110"); }, image,
+       "Finish not sent!", "the finish step could not open the link (no adapter found)"},
+      {"finish packet given up", [&] { fake_.ScriptWrites("11111111000"); }, image,
+       "Finish not sent!", "the finish step gave up the finish packet after 3 attempts."},
+      {"program step cannot open the link", [&] { fake_.ScriptDeviceIni("110"); }, image,
+       "No adapter found!", "no adapter found (link library " + fake + ")"},
+      {"a byte read back differs", [&] { fake_.CorruptReadBack(10); }, image, "Verify false! 1",
+       "First difference at address 0x00000A: sent 47, read back B8."},
+      {"a read fails", [&] { fake_.ScriptReads("10"); }, image, "Verify false! 36",
+       "Read-back stopped early: 36 image bytes were not read back\n"
+       "the verify step gave up read-back packet 2 of 2: the read failed\n"
+       "the finish packet was not sent: the verify pass had stopped."},
+      {"empty image", [] {}, empty, "Nothing verified!",
+       "Nothing was verified: the image is empty."},
+      {"another job holds the adapter",
+       [&] {
+         controller_.Front().SystemAdapter =
+             varnel::SystemAdapterAccess{lockFile, [] { return varnel::AdapterDiagnosis{}; }};
+       },
+       image, "Adapter busy!",
+       "adapter busy: another job is using it (another job holds " + lockFile +
+           "); nothing was sent."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    JobReport job;
-    c.make(job);
-    EXPECT_EQ(varnel::WindowOutcomeText(job), c.label);
-    EXPECT_EQ(varnel::WindowOutcomeError(job), c.error);
+    controller_.Front().SystemAdapter.reset();
+    fake_.Reset();
+    Click(image);
+    ASSERT_EQ(shell_.label, "Verify Successfully!");
+
+    fake_.Reset();
+    c.arrange();
+    const varnel::AdapterJobLock otherJob(lockFile);
+    Click(c.file);
+    EXPECT_EQ(shell_.label, c.label);
+    const auto error = std::find_if(shell_.log.begin(), shell_.log.end(),
+                                    [](const std::string& e) { return e.rfind("error ", 0) == 0; });
+    EXPECT_EQ(error == shell_.log.end() ? "" : error->substr(6), c.error);
+    const bool succeeded = varnel::cli::ExitStatusFor(controller_.Front().LastJob) == 0;
+    EXPECT_EQ(succeeded, c.label == "Verify Successfully!");
+    EXPECT_EQ(succeeded, c.error.empty());
   }
+}
+
+// A job that an error ends between its steps never keeps a step's own result on show.
+TEST_F(WindowControllerTest, AJobEndedByAnErrorSaysSo) {
+  const std::string image = folder_.Write("x.bin", 100);
+  fake_.ScriptDeviceIni("11111x");
+  Click(image);
+  EXPECT_EQ(shell_.label, "Job ended early!");
+  EXPECT_EQ(shell_.log.back(), "error fake DeviceIni raised an error.");
 }
 
 TEST(ErrorDisplayText, AppendsAPointAfterCharactersThatSortAfterIt) {

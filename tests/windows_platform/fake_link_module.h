@@ -22,6 +22,9 @@ class FakeLinkModule {
   void ScriptDeviceIni(const char* script) { Script("FakeLinkScriptDeviceIni", script); }
   void ScriptWrites(const char* script) { Script("FakeLinkScriptWrites", script); }
   void ScriptReads(const char* script) { Script("FakeLinkScriptReads", script); }
+  void CorruptReadBack(long long address) {
+    Call<void (*)(long long)>("FakeLinkCorruptReadBack")(address);
+  }
   int DeviceIniCalls() { return Call<int (*)()>("FakeLinkDeviceIniCalls")(); }
   int WriteCalls() { return Call<int (*)()>("FakeLinkWriteCalls")(); }
   int ReadCalls() { return Call<int (*)()>("FakeLinkReadCalls")(); }

@@ -65,4 +65,35 @@ TEST(WindowsJob, ProgramsAndVerifiesThroughTheDll) {
   frontEnd.DestroyStreams();
 }
 
+// Whether a job drives the system's adapter goes by the identity of the link library file: the
+// system's Quorlink.dll is the one beside this program, by any spelling of its name.
+TEST(WindowsLinkLibraryIdentity, TheSystemsLibraryByAnyNameDrivesTheSystemsAdapter) {
+  char program[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::filesystem::path folder =
+      std::filesystem::path(std::string(program, length)).parent_path();
+  ASSERT_TRUE(std::filesystem::exists(folder / "Quorlink.dll"));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const struct {
+    std::string file;
+    bool system;
+  } cases[] = {
+      {"Quorlink.dll", true},
+      {"quorlink.DLL", true},
+      {".\\Quorlink.dll", true},
+      {".\\QUORLINK.dll", true},
+      {(folder / "QUORLINK.DLL").string(), true},
+      {(folder / "." / "Quorlink.dll").string(), true},
+      {WindowsPath(FAKE_LINK_RECORDING).string(), false},
+      {(folder / "Missing.dll").string(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(FrontEnd(c.file).SystemAdapter.has_value(), c.system);
+  }
+  std::filesystem::current_path(before);
+}
+
 }  // namespace

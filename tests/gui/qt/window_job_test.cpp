@@ -38,8 +38,10 @@ TEST_F(WindowTest, ButtonIsDisabledForTheWholeJobAndEnabledHoweverItEnds) {
   const Case cases[] = {
       {"cancelled", std::nullopt, "", 0, {}, ""},
       {"finished", image, image, 6, {}, "Verify Successfully!"},
-      {"error", missing, missing, 0, {"Cannot open file " + missing + "."}, "Verify Successfully!"},
-      {"cancelled after a job", std::nullopt, missing, 0, {}, "Verify Successfully!"},
+      // Once the file is confirmed, the previous job's result is gone, also when it cannot be
+      // opened.
+      {"error", missing, missing, 0, {"Cannot open file " + missing + "."}, ""},
+      {"cancelled after a job", std::nullopt, missing, 0, {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,9 +67,9 @@ TEST_F(WindowTest, ButtonIsDisabledForTheWholeJobAndEnabledHoweverItEnds) {
       EXPECT_EQ(std::count(enabled_in_pump.begin(), enabled_in_pump.end(), true), 0);
     }
   }
-  // The finished job reported through this window's gauge.
+  // The finished job reported through this window's gauge, which the next confirmed file emptied.
   EXPECT_EQ(window_->CG->Model().MaxValue(), 100);
-  EXPECT_EQ(window_->CG->Model().PercentDone(), 100);
+  EXPECT_EQ(window_->CG->Model().PercentDone(), 0);
 }
 
 TEST_F(WindowTest, DialogIsPresetWithTheLastFileOnEveryClick) {

@@ -374,6 +374,50 @@ TEST(Win32Job, ErrorsAndAMissingLinkLibraryAreToldInTheWindow) {
   SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
   EXPECT_EQ(window.ShowLabel(), "Link library not loadable!");
   EXPECT_EQ(window.CG().PercentDone(), 0);
+  ASSERT_EQ(window.errors.size(), 2u);
+  EXPECT_EQ(window.errors[1].rfind(
+                "cannot load the link library " + folder.File("no-such-link.dll") + ": ", 0),
+            0u)
+      << window.errors[1];
+}
+
+// After a job that went wrong in any step the label ends on what the whole job came to and the
+// error display says where, never on the previous chip's result or a pass's own success.
+TEST(Win32Job, TheLastWordOfEveryJobIsWhatTheWholeJobCameTo) {
+  ImageFolder folder;
+  const std::string image = folder.Write("x.bin", 100);
+  FakeLinkModule fake(FAKE_LINK_RECORDING);
+  ScriptedWindow window(FAKE_LINK_RECORDING);
+  const std::string library = FAKE_LINK_RECORDING;
+  const struct {
+    const char* device_ini_script;
+    std::string label;
+    std::string error;
+  } cases[] = {
+      {"", "Verify Successfully!", ""},
+      {"0", "Program fail!", "the lead-in step could not open the link (no adapter found)"},
+      {"110", "No adapter found!", "no adapter found (link library " + library + ")"},
+      {"11101", "Program fail!",
+       "the adapter did not answer the closing check of the program step."},
+      {"11110", "Not verified!",
+       "the verify step could not open the link (no adapter found): nothing was verified."},
+      {"111110", "Finish not sent!", "the finish step could not open the link (no adapter found)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device_ini_script);
+    fake.Reset();
+    window.answers = {image, image};
+    SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
+    ASSERT_EQ(window.ShowLabel(), "Verify Successfully!");
+
+    fake.Reset();
+    fake.ScriptDeviceIni(c.device_ini_script);
+    window.errors.clear();
+    SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
+    EXPECT_EQ(window.ShowLabel(), c.label);
+    EXPECT_EQ(window.errors,
+              c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+  }
 }
 
 TEST(Win32Job, CloseDuringAJobClosesTheWindowAfterIt) {

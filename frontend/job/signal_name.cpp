@@ -1,8 +1,8 @@
-#include "cli/signal_name.h"
+#include "job/signal_name.h"
 
 #include <csignal>
 
-namespace varnel::cli {
+namespace varnel {
 
 std::string SignalName(int signal) {
 #if defined(SIGHUP)
@@ -13,4 +13,4 @@ std::string SignalName(int signal) {
   return "signal " + std::to_string(signal);
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel
