@@ -3,20 +3,12 @@
 #include <optional>
 
 #include "job/link_binding.h"
+#include "job/link_entry_points.h"
 #include "os/adapter_job_lock.h"
-
-#if defined(_WIN32)
-#define VARNEL_CDECL __cdecl
-#else
-#define VARNEL_CDECL
-#endif
 
 namespace varnel {
 
 namespace {
-
-using ListAdapterIdsFunction = int(VARNEL_CDECL*)(char* buffer, int bufferSize);
-using DeviceIniFunction = int(VARNEL_CDECL*)();
 
 // An adapter plugged in between asking for the size and asking for the list makes the list
 // longer; a few more tries catch up with any bench.

@@ -1,19 +1,10 @@
 #include "job/link_binding.h"
 
-#if defined(_WIN32)
-#define VARNEL_CDECL __cdecl
-#else
-#define VARNEL_CDECL
-#endif
+#include "job/link_entry_points.h"
 
 namespace varnel {
 
 namespace {
-
-using DeviceIniFunction = int(VARNEL_CDECL*)();
-using WriteBufferFunction = int(VARNEL_CDECL*)(unsigned char* pData, int nWriteLength, int bReset);
-using ReadBufferFunction = unsigned char*(VARNEL_CDECL*)(unsigned char* pData, int nReadLength,
-                                                         int bReset);
 
 template <typename Function>
 Function LookUp(const FrontEnd& frontEnd, const char* name) {
