@@ -4,11 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "os/library_files.h"
 #include "os/link_loader.h"
 
 namespace varnel::link_loader {
-
-namespace {
 
 // The file dlopen takes for a name without a slash: the first folder of this program's search
 // order (LD_LIBRARY_PATH, its run path, the system folders, as the loader itself lists them)
@@ -42,21 +41,12 @@ bool SameFile(const std::string& first, const std::string& second) {
          a.st_ino == b.st_ino;
 }
 
-}  // namespace
+bool NamesAFolder(const std::string& fileName) {
+  return fileName.find('/') != std::string::npos;
+}
 
 std::string DefaultLinkLibraryName() {
   return "libquorlink.so";
-}
-
-bool IsDefaultLinkLibrary(const std::string& fileName) {
-  const std::string defaultName = DefaultLinkLibraryName();
-  if (fileName == defaultName) return true;
-  const std::optional<std::string> system = FoundBySearch(defaultName);
-  if (!system) return false;
-  // dlopen searches for a name without a slash as it does for the default one.
-  const std::optional<std::string> given =
-      fileName.find('/') == std::string::npos ? FoundBySearch(fileName) : fileName;
-  return given && SameFile(*system, *given);
 }
 
 // dlopen never searches the current directory for a bare file name (only an empty entry in

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "os/library_files.h"
 #include "os/link_loader.h"
 #include "os/system_error_text_windows.h"
 
@@ -18,24 +19,6 @@ bool IsFile(const std::string& path) {
 std::string FolderOf(const std::string& path) {
   const std::string::size_type end = path.find_last_of("\\/");
   return end == std::string::npos ? std::string() : path.substr(0, end);
-}
-
-// The file LoadLibraryA takes for a name without a folder once SecureLibrarySearchPath has run:
-// from the program's own folder, else from the system folder.
-std::optional<std::string> FoundBySearch(const std::string& name) {
-  char program[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) {
-    const std::string beside = FolderOf(std::string(program, length)) + "\\" + name;
-    if (IsFile(beside)) return beside;
-  }
-  char system[MAX_PATH];
-  const UINT systemLength = GetSystemDirectoryA(system, MAX_PATH);
-  if (systemLength > 0 && systemLength < MAX_PATH) {
-    const std::string inSystem = std::string(system, systemLength) + "\\" + name;
-    if (IsFile(inSystem)) return inSystem;
-  }
-  return std::nullopt;
 }
 
 struct FileIdentity {
@@ -63,6 +46,26 @@ std::string FullPath(const std::string& path) {
   return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
 }
 
+}  // namespace
+
+// The file LoadLibraryA takes for a name without a folder once SecureLibrarySearchPath has run:
+// from the program's own folder, else from the system folder.
+std::optional<std::string> FoundBySearch(const std::string& name) {
+  char program[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    const std::string beside = FolderOf(std::string(program, length)) + "\\" + name;
+    if (IsFile(beside)) return beside;
+  }
+  char system[MAX_PATH];
+  const UINT systemLength = GetSystemDirectoryA(system, MAX_PATH);
+  if (systemLength > 0 && systemLength < MAX_PATH) {
+    const std::string inSystem = std::string(system, systemLength) + "\\" + name;
+    if (IsFile(inSystem)) return inSystem;
+  }
+  return std::nullopt;
+}
+
 // By the file system's identity of the two files; where that cannot be had, by their full paths,
 // whose case Windows ignores.
 bool SameFile(const std::string& first, const std::string& second) {
@@ -74,21 +77,12 @@ bool SameFile(const std::string& first, const std::string& second) {
   return lstrcmpiA(FullPath(first).c_str(), FullPath(second).c_str()) == 0;
 }
 
-}  // namespace
+bool NamesAFolder(const std::string& fileName) {
+  return fileName.find_first_of("\\/") != std::string::npos;
+}
 
 std::string DefaultLinkLibraryName() {
   return "Quorlink.dll";
-}
-
-bool IsDefaultLinkLibrary(const std::string& fileName) {
-  const std::string defaultName = DefaultLinkLibraryName();
-  if (fileName == defaultName) return true;
-  const std::optional<std::string> system = FoundBySearch(defaultName);
-  if (!system) return false;
-  // LoadLibraryA searches for a name without a folder as it does for the default one.
-  const std::optional<std::string> given =
-      fileName.find_first_of("\\/") == std::string::npos ? FoundBySearch(fileName) : fileName;
-  return given && SameFile(*system, *given);
 }
 
 // Takes the current directory out of the search for Quorlink.dll, so that a file planted there
