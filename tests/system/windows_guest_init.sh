@@ -48,6 +48,15 @@ mount -t tmpfs tmpfs /newroot/run
 mount -t tmpfs -o mode=1777 tmpfs /newroot/var/tmp
 # Xvfb compiles its keymap into this folder.
 mount -t tmpfs tmpfs /newroot/var/lib/xkb
+# A checkout that lies under one of the folders the guest gets afresh (a clone in /tmp) would be
+# hidden by them: show it again at its own path, from the host's read-only share.
+checkout=${cases%/tests/system/windows_cases.sh}
+case "$checkout" in
+/tmp/* | /run/* | /var/tmp/*)
+  mkdir -p "/newroot$checkout"
+  mount -o bind "/mnt/host$checkout" "/newroot$checkout" || abort "cannot show $checkout again"
+  ;;
+esac
 # Results only: programs started from a share mounted this way can crash (i686 under wine).
 share results "/newroot$results" rw,cache=mmap
 
