@@ -249,16 +249,33 @@ last_label_text() {
     sed -n 's/.*L"\([^"]*\)".*/\1/p'
 }
 
+# find_window TITLE SECONDS: the id of a visible window of that exact title. xdotool's search
+# dies on an X error when a window it is looking at vanishes meanwhile, which wine's start-up
+# windows do, so the search is asked again until the time is up.
+find_window() {
+  local title=$1 deadline=$((SECONDS + $2)) found
+  while ((SECONDS < deadline)); do
+    found=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+    [[ -n $found ]] && { echo "$found"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+
 window_job() {
   make_image 2000 window.bin
   local window dialog trace_started
   # Only the text channel is traced, and only this program: the label's texts.
   (cd "$tmp" && WINEDEBUG=trace+text run_wine 600 "$tmp/programs/$arch/varnel.exe" \
     2>"$tmp/window.trace"; echo "exit $?" >"$tmp/window.exit") &
-  window=$(timeout 180 xdotool search --sync --onlyvisible --name '^USB Varnel$' | head -n 1)
-  [[ -n $window ]] || { reason="the window never appeared"; return 1; }
+  window=$(find_window 'USB Varnel' 180)
+  [[ -n $window ]] || {
+    import -window root "$results/varnel-$arch-screen.png" 2>/dev/null
+    reason="the window never appeared (the screen: varnel-$arch-screen.png)"
+    return 1
+  }
   xdotool windowfocus --sync "$window" && xdotool key space
-  dialog=$(timeout 60 xdotool search --sync --onlyvisible --name '^Open$' | head -n 1)
+  dialog=$(find_window Open 60)
   [[ -n $dialog ]] || { reason="Space did not open the file dialog"; return 1; }
   sleep 1
   # Typed the Windows way: the dialog reads a "/" in a typed name as a filter, not a folder.
