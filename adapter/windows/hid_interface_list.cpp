@@ -97,12 +97,14 @@ bool IsAdapterInterfacePath(const std::string& path) {
   return Lowercase(path).find(wanted) != std::string::npos;
 }
 
-std::vector<std::string> AdapterInterfacePaths() {
+std::vector<std::string> AdapterInterfacePaths(const std::string& portId) {
   std::vector<std::string> paths;
   HidInterfaceList list(kHidInterfaceClass);
   std::string path;
   for (std::uint32_t index = 0; list.Select(index); ++index) {
-    if (list.SelectedPath(index, path) && IsAdapterInterfacePath(path)) paths.push_back(path);
+    if (!list.SelectedPath(index, path) || !IsAdapterInterfacePath(path)) continue;
+    if (!portId.empty() && list.SelectedAdapterPortId(index) != portId) continue;
+    paths.push_back(path);
   }
   return paths;
 }

@@ -64,7 +64,8 @@ class HidInterfaceList {
 // "vid_1130&pid_0202", in either case).
 bool IsAdapterInterfacePath(const std::string& path);
 
-// The interface paths of the adapter's collections, in the order a discovery walks them.
-std::vector<std::string> AdapterInterfacePaths();
+// The interface paths of the adapter's collections, in the order a discovery walks them; with a
+// port ID, only those of the adapter at that port.
+std::vector<std::string> AdapterInterfacePaths(const std::string& portId = {});
 
 }  // namespace adapter

@@ -64,6 +64,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (TakeValue(arguments, i, "--link", value)) {
       if (value.empty()) return UsageError("--link needs a library file");
       line.linkLibraryFile = value;
+    } else if (TakeValue(arguments, i, "--adapter", value)) {
+      if (value.empty()) return UsageError("--adapter needs an adapter ID (see --list-adapters)");
+      line.adapterId = value;
     } else if (argument == "--list-adapters") {
       listAdapters = true;
     } else if (argument == "--series") {
@@ -87,6 +90,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (listAdapters) {
     if (!images.empty()) return UsageError("--list-adapters takes no image file");
+    if (!line.adapterId.empty())
+      return UsageError("--list-adapters lists every adapter: no --adapter");
     line.action = CommandLine::Action::kListAdapters;
     return line;
   }
@@ -123,6 +128,9 @@ std::string UsageText() {
          "     \"detail\":\"First difference at address 0x000064: sent FA, read back FE\",\n"
          "     \"program\":\"ok\",\"verified\":true,\"mismatches\":1,\"first_difference\":100,\n"
          "     \"not_sent\":0,\"not_read_back\":0,\"exit\":1,\"duration_s\":4.213}\n"
+         "  --adapter ID            program the chip on the adapter with this ID (the USB port\n"
+         "                          it is plugged into, as --list-adapters shows it); without\n"
+         "                          it, the first adapter in port order\n"
          "  --link FILE             load this link library file instead of the default one\n"
          "  --list-adapters         list the attached adapters, one line each: its ID (the USB\n"
          "                          port it is plugged into) and, on Linux, its hidraw nodes;\n"
@@ -138,8 +146,8 @@ std::string UsageText() {
          "       chip failed\n"
          "  2    usage or image file error, or an image other than --expect-sha256; nothing\n"
          "       was sent. Also: the log cannot be written, or IMAGE changed during a series\n"
-         "  3    no adapter found, the link library cannot be loaded, or the adapter\n"
-         "       refused its reset\n"
+         "  3    no adapter found (or none with the --adapter ID: a line lists the IDs\n"
+         "       attached), the link library cannot be loaded, or the adapter refused its reset\n"
          "  4    adapter busy: another job is using it; nothing was sent\n"
          "  5    adapter found but not accessible to this user; nothing was sent\n"
          "  129  interrupted by SIGHUP (its terminal closed), 130 by SIGINT (Ctrl-C), 143 by\n"

@@ -18,6 +18,7 @@ struct CommandLine {
   bool series = false;                // chip after chip, as the operator asks
   std::string logFile;                // empty: no log
   std::string expectedSha256;         // empty: any image; else 64 hex digits
+  std::string adapterId;              // empty: the first adapter
   std::string error;                  // what is wrong, for kUsageError
 };
 

@@ -44,6 +44,7 @@ class ConsoleJobs {
         frontEnd_(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
                                                       : commandLine.linkLibraryFile),
         view_(frontEnd_, stdout, IsTerminal(stderr) ? stderr : nullptr) {
+    frontEnd_.AdapterId = commandLine.adapterId;
     frontEnd_.CreateStreams();
   }
 

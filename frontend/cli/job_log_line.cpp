@@ -57,6 +57,10 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
       .Add("crc32", crc)
       .Add("sha256", facts.image->sha256);
   if (facts.chip) line.Add("chip", *facts.chip);
+  // The adapter the job ran on, or the one asked for that was not there.
+  const std::string& adapter =
+      report.adapterId.empty() ? report.missingAdapterId : report.adapterId;
+  if (!adapter.empty()) line.Add("adapter", SystemTextToUtf8(adapter));
   if (run.endedEarly) {
     line.Add("outcome", kEndedEarlyName).Add("detail", SystemTextToUtf8(run.endedEarlyReason));
   } else {

@@ -24,13 +24,17 @@ struct LinkModuleState {
   // Loads that OpenLink left in place when DeviceIni did not report success: the steps do not
   // give them back, the job does once its steps are over.
   int loadsKept = 0;
+  // The adapter every opening of the running job asks for (DeviceIniById); empty: DeviceIni's
+  // first adapter.
+  std::string adapterId;
 };
 
-// How a job reaches the system's adapter: the lock it holds for all five steps (a location as
-// AdapterJobLock takes it) and the look at an adapter that the link library did not get.
+// How a job reaches the system's adapters: the lock it holds for all five steps (the location of
+// the first adapter's lock, as AdapterJobLock takes it; a named adapter's lock is named after it)
+// and the look at an adapter (by its ID, empty: any) that the link library did not get.
 struct SystemAdapterAccess {
   std::string jobLockLocation;
-  std::function<AdapterDiagnosis()> diagnose;
+  std::function<AdapterDiagnosis(const std::string& adapterId)> diagnose;
 };
 
 // The front end's shared state, one instance, owned by the window (or the command-line front end).
@@ -50,6 +54,8 @@ class FrontEnd {
   ByteStream& PacketStream();
   SentImageRecord& SentImage();
 
+  // The ID of the adapter the jobs run on (as ListAdapterIds names it); empty: the first one.
+  std::string AdapterId;
   // Number of 32-bit words that the last program pass announced; the input of the verify pass.
   int32_t JobWordCount = 0;
   // Ends the send and read retry loops and the loops of the program and verify passes.

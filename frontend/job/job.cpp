@@ -1,9 +1,11 @@
 #include "job/job.h"
 
 #include <optional>
+#include <utility>
 
 #include "image/image_file.h"
 #include "job/job_steps.h"
+#include "job/link_adapters.h"
 #include "job/link_binding.h"
 #include "os/adapter_job_lock.h"
 #include "varnel_error.h"
@@ -55,6 +57,26 @@ void RunSteps(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   FinishJob(frontEnd, view);
 }
 
+// Settles the adapter of the job; false when there is none to run on, which LastJob then tells.
+bool ChoosesTheAdapter(FrontEnd& frontEnd) {
+  AdapterChoice choice = ChooseAdapter(frontEnd);
+  switch (choice.result) {
+    case AdapterChoice::Result::kChosen:
+      break;
+    case AdapterChoice::Result::kNotAttached:
+      frontEnd.LastJob.MarkAdapterNotAttached(frontEnd.AdapterId, std::move(choice.attachedIds));
+      return false;
+    case AdapterChoice::Result::kLibraryCannotChoose:
+      frontEnd.LastJob.linkLibraryError =
+          "it has no entry point DeviceIniById, so it cannot choose the adapter " +
+          frontEnd.AdapterId;
+      return false;
+  }
+  frontEnd.LinkModule.adapterId = choice.adapterId;
+  frontEnd.LastJob.adapterId = std::move(choice.adapterId);
+  return true;
+}
+
 // True when this job may go to the adapter; a busy adapter is the job's outcome, a lock that
 // cannot be had at all is an error. Either way nothing is sent.
 bool TakesTheAdapter(const AdapterJobLock& lock, JobReport& report) {
@@ -78,7 +100,7 @@ bool TakesTheAdapter(const AdapterJobLock& lock, JobReport& report) {
 void ExplainMissingAdapter(const SystemAdapterAccess& access, JobReport& report) {
   const bool adapterLooked = report.linkLibraryError.empty() && report.interruptedBySignal == 0;
   if (report.Step(JobStep::kProgramImage).opened || !adapterLooked) return;
-  const AdapterDiagnosis diagnosis = access.diagnose();
+  const AdapterDiagnosis diagnosis = access.diagnose(report.adapterId);
   switch (diagnosis.finding) {
     case AdapterDiagnosis::Finding::kNotAccessible:
       report.MarkAdapterNotAccessible(diagnosis.node);
@@ -104,10 +126,12 @@ void RunJob(FrontEnd& frontEnd, JobView& view, const std::string& fileName) {
 
 void RunJobOnImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   frontEnd.LastJob = JobReport{};
+  if (!ChoosesTheAdapter(frontEnd)) return;
   // Held until every step is done, so that no other job gets in between two steps.
   std::optional<AdapterJobLock> adapterLock;
   if (frontEnd.SystemAdapter) {
-    adapterLock.emplace(frontEnd.SystemAdapter->jobLockLocation);
+    adapterLock.emplace(
+        AdapterLockLocation(frontEnd.SystemAdapter->jobLockLocation, frontEnd.LastJob.adapterId));
     if (!TakesTheAdapter(*adapterLock, frontEnd.LastJob)) return;
   }
   // Only this job's image is ever verified: an earlier job's word count and image are forgotten

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace varnel {
 
@@ -102,6 +104,11 @@ struct JobReport {
   // An adapter is present and free, yet the program step could not open the link: the link
   // library found it, and it refused the reset.
   void MarkAdapterResetRefused() { adapterResetRefused = true; }
+  // The adapter asked for by its ID is not attached; `attached` are the IDs that are.
+  void MarkAdapterNotAttached(std::string adapterId, std::vector<std::string> attached) {
+    missingAdapterId = std::move(adapterId);
+    attachedAdapterIds = std::move(attached);
+  }
 
   Outcome outcome() const;
   // The one test of success that every front end applies.
@@ -113,6 +120,9 @@ struct JobReport {
   ProgramFailure programFailure = ProgramFailure::kNone;
   VerifyResult verify;
 
+  std::string adapterId;  // the adapter the job ran on; empty: DeviceIni's first
+  std::string missingAdapterId;
+  std::vector<std::string> attachedAdapterIds;  // when missingAdapterId is set
   std::string linkLibraryError;  // the loader's reason when the library file could not be loaded
   bool adapterBusy = false;
   std::string adapterBusyDetail;

@@ -1,6 +1,8 @@
 #include "job/link_adapters.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "job/link_binding.h"
 #include "job/link_entry_points.h"
@@ -59,7 +61,40 @@ LinkAdapters AskForTheFirst(FrontEnd& frontEnd, DeviceIniFunction deviceIni) {
   return adapters;
 }
 
+AdapterChoice ChooseAmong(const std::string& wanted, LinkAdapters listed) {
+  AdapterChoice choice;
+  if (wanted.empty()) {
+    if (!listed.ids.empty()) choice.adapterId = listed.ids.front();
+    return choice;
+  }
+  if (std::find(listed.ids.begin(), listed.ids.end(), wanted) == listed.ids.end()) {
+    choice.result = AdapterChoice::Result::kNotAttached;
+    choice.attachedIds = std::move(listed.ids);
+    return choice;
+  }
+  choice.adapterId = wanted;
+  return choice;
+}
+
 }  // namespace
+
+AdapterChoice ChooseAdapter(FrontEnd& frontEnd) {
+  // A library that cannot be loaded tells so from the job's first step, as it always has.
+  if (!LoadLinkLibrary(frontEnd)) return {};
+  const auto find = [&frontEnd](const char* name) {
+    return link_loader::FindEntryPoint(frontEnd.LinkModule.handle, name);
+  };
+  void* listAdapterIds = find("ListAdapterIds");
+  AdapterChoice choice;
+  if (listAdapterIds != nullptr && find("DeviceIniById") != nullptr) {
+    choice = ChooseAmong(frontEnd.AdapterId,
+                         AskForNames(reinterpret_cast<ListAdapterIdsFunction>(listAdapterIds)));
+  } else if (!frontEnd.AdapterId.empty()) {
+    choice.result = AdapterChoice::Result::kLibraryCannotChoose;
+  }
+  ReleaseLink(frontEnd);
+  return choice;
+}
 
 LinkAdapters ListLinkAdapters(FrontEnd& frontEnd) {
   if (!LoadLinkLibrary(frontEnd)) {

@@ -28,4 +28,23 @@ struct LinkAdapters {
 // that no running job is reset.
 LinkAdapters ListLinkAdapters(FrontEnd& frontEnd);
 
+// The adapter a job runs on, chosen before its first step from FrontEnd::AdapterId.
+struct AdapterChoice {
+  enum class Result {
+    kChosen,
+    kNotAttached,          // the asked-for ID is not among `attachedIds`
+    kLibraryCannotChoose,  // an ID was asked for and the library has no names
+  };
+  Result result = Result::kChosen;
+  // The ID every opening of the job asks for, and the one its lock is named by. Empty: the job
+  // opens whatever DeviceIni finds first (a library without names, one that cannot be loaded or
+  // one that lists no adapter), under the lock of the first adapter.
+  std::string adapterId;
+  std::vector<std::string> attachedIds;
+};
+
+// Asks the library for the attached adapters without opening any: with no ID asked for, the
+// first one in port order is the job's, so that the adapter it locks is the one it opens.
+AdapterChoice ChooseAdapter(FrontEnd& frontEnd);
+
 }  // namespace varnel

@@ -49,14 +49,18 @@ bool LoadLinkLibrary(FrontEnd& frontEnd) {
 LinkOpening OpenLink(FrontEnd& frontEnd) {
   using Result = LinkOpening::Result;
   if (!LoadLinkLibrary(frontEnd)) return {Result::kLibraryNotLoaded, link_loader::LastLoadError()};
+  const std::string& adapterId = frontEnd.LinkModule.adapterId;
   const auto deviceIni = LookUp<DeviceIniFunction>(frontEnd, "DeviceIni");
-  if (deviceIni == nullptr) {
+  const auto deviceIniById = LookUp<DeviceIniByIdFunction>(frontEnd, "DeviceIniById");
+  if (adapterId.empty() ? deviceIni == nullptr : deviceIniById == nullptr) {
     ReleaseLink(frontEnd);
-    return {Result::kNoDeviceIni, "it has no entry point DeviceIni"};
+    return {Result::kNoDeviceIni, adapterId.empty() ? "it has no entry point DeviceIni"
+                                                    : "it has no entry point DeviceIniById"};
   }
   // Counted before the call: a DeviceIni that raises an error leaves its load in place too.
   ++frontEnd.LinkModule.loadsKept;
-  if (deviceIni() == 0) return {Result::kAdapterNotReady, {}};
+  const int opened = adapterId.empty() ? deviceIni() : deviceIniById(adapterId.c_str());
+  if (opened == 0) return {Result::kAdapterNotReady, {}};
   --frontEnd.LinkModule.loadsKept;
   return {Result::kOpened, {}};
 }

@@ -14,7 +14,7 @@ struct LinkOpening {
   enum class Result {
     kOpened,            // DeviceIni reported success
     kLibraryNotLoaded,  // the library file could not be loaded
-    kNoDeviceIni,       // the library has no entry point DeviceIni; its load was given back
+    kNoDeviceIni,       // the library lacks the opening entry point; its load was given back
     kAdapterNotReady,   // DeviceIni reported failure; its load stays in place
   };
   Result result = Result::kLibraryNotLoaded;
@@ -27,7 +27,8 @@ struct LinkOpening {
 
 // Adds one load of the link library and stores the handle (or the empty handle) in LinkModule.
 bool LoadLinkLibrary(FrontEnd& frontEnd);
-// Loads the library and calls DeviceIni. When DeviceIni reports failure, or raises an error
+// Loads the library and calls DeviceIni, or DeviceIniById for LinkModule.adapterId when the job
+// runs on a named adapter. When it reports failure, or raises an error
 // (which is not intercepted), the load stays in place and is counted in LinkModule.loadsKept.
 LinkOpening OpenLink(FrontEnd& frontEnd);
 // WriteBuffer(pData, length, 0); true when it returned nonzero. Errors raised inside are

@@ -15,5 +15,6 @@ using WriteBufferFunction = int(VARNEL_CDECL*)(unsigned char* pData, int nWriteL
 using ReadBufferFunction = unsigned char*(VARNEL_CDECL*)(unsigned char* pData, int nReadLength,
                                                          int bReset);
 using ListAdapterIdsFunction = int(VARNEL_CDECL*)(char* buffer, int bufferSize);
+using DeviceIniByIdFunction = int(VARNEL_CDECL*)(const char* adapterId);
 
 }  // namespace varnel

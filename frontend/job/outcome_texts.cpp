@@ -71,8 +71,14 @@ std::vector<std::string> StepProblems(const JobReport& report, const std::string
   return lines;
 }
 
-std::vector<std::string> NoAdapterProblem(const JobReport&, const std::string& library) {
-  return {"no adapter found (link library " + library + ")"};
+std::vector<std::string> NoAdapterProblem(const JobReport& report, const std::string& library) {
+  if (report.missingAdapterId.empty()) return {"no adapter found (link library " + library + ")"};
+  std::string attached;
+  for (const std::string& id : report.attachedAdapterIds) {
+    attached += (attached.empty() ? "" : ", ") + PrintableText(id);
+  }
+  return {"no adapter " + PrintableText(report.missingAdapterId) + " attached (attached: " +
+          (attached.empty() ? "none" : attached) + "; link library " + library + ")"};
 }
 
 std::vector<std::string> LibraryProblem(const JobReport& report, const std::string& library) {

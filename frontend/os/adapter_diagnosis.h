@@ -25,7 +25,8 @@ struct AdapterDiagnosis {
 
 // Looks at every present collection of the adapter, in the order discovery walks them, and tells
 // the first one that cannot be had. Opens nothing but the adapter's own collections, sends
-// nothing, and closes all it opened before it returns.
-AdapterDiagnosis DiagnoseAdapter();
+// nothing, and closes all it opened before it returns. With an adapter ID, only the collections
+// of the adapter at that port are looked at.
+AdapterDiagnosis DiagnoseAdapter(const std::string& adapterId = {});
 
 }  // namespace varnel

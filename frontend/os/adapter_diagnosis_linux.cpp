@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "adapter/adapter_identity.h"
 #include "adapter/linux/hidraw_nodes.h"
@@ -12,16 +13,18 @@
 
 namespace varnel {
 
-namespace {}  // namespace
-
-AdapterDiagnosis DiagnoseAdapter() {
-  return DiagnoseHidrawAdapter("/sys/class/hidraw", "/dev");
+AdapterDiagnosis DiagnoseAdapter(const std::string& adapterId) {
+  return DiagnoseHidrawAdapter("/sys/class/hidraw", "/dev", adapterId);
 }
 
 AdapterDiagnosis DiagnoseHidrawAdapter(const std::string& classDirectory,
-                                       const std::string& deviceDirectory) {
-  const auto nodes = adapter::ListHidrawNodesOf(classDirectory, deviceDirectory, adapter::kVendorId,
-                                                adapter::kProductId);
+                                       const std::string& deviceDirectory,
+                                       const std::string& adapterId) {
+  auto nodes = adapter::ListHidrawNodesOf(classDirectory, deviceDirectory, adapter::kVendorId,
+                                          adapter::kProductId);
+  if (!adapterId.empty()) {
+    std::erase_if(nodes, [&](const adapter::HidrawNode& node) { return node.portId != adapterId; });
+  }
   if (nodes.empty()) return {};
   for (const adapter::HidrawNode& node : nodes) {
     const int descriptor = open(node.devicePath.c_str(), O_RDWR | O_CLOEXEC);

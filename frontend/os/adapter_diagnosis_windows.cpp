@@ -12,8 +12,8 @@
 
 namespace varnel {
 
-AdapterDiagnosis DiagnoseAdapter() {
-  const std::vector<std::string> paths = adapter::AdapterInterfacePaths();
+AdapterDiagnosis DiagnoseAdapter(const std::string& adapterId) {
+  const std::vector<std::string> paths = adapter::AdapterInterfacePaths(adapterId);
   if (paths.empty()) return {};
   for (const std::string& path : paths) {
     // Opened the way the link library opens it: shared, so only a program that took the

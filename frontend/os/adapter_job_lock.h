@@ -10,9 +10,9 @@ namespace varnel {
 
 // Taken before the first step of a job and held until the last one is done, so that a second
 // job, from this process, another one or another user's, finds the adapter busy and sends
-// nothing, even between the steps, when the link library has the adapter closed. Discovery always
-// takes the first adapter found, so two jobs at once would always meet on the same adapter: the
-// lock is one per system. It never waits, and the system drops it with its process, so a crashed
+// nothing, even between the steps, when the link library has the adapter closed. There is one
+// lock per adapter (AdapterLockLocation), so jobs on two adapters run side by side. It never
+// waits, and the system drops it with its process, so a crashed
 // job leaves nothing behind. No file that another user controls can make it wait or refuse every
 // job: where the lock file cannot be used, the lock is held without it and Note says so (on
 // standard error too, once per process).
@@ -30,6 +30,7 @@ class AdapterJobLock {
   AdapterJobLock(const AdapterJobLock&) = delete;
   AdapterJobLock& operator=(const AdapterJobLock&) = delete;
 
+  // The first adapter's lock, also the one of a link library that cannot name its adapters:
   // /run/lock/varnel-adapter.lock (or /tmp/... where /run/lock is missing) on Linux;
   // Global\VarnelAdapterJob on Windows.
   static std::string DefaultLocation();
@@ -48,5 +49,11 @@ class AdapterJobLock {
   std::string note_;
   void* handle_ = nullptr;  // the platform's own (a mutex handle, or the descriptors held)
 };
+
+// The lock of the adapter with that ID, named after the first adapter's lock: e.g.
+// /run/lock/varnel-adapter-1-1.2.lock, Global\VarnelAdapterJob-1-1.2. An empty ID names the first
+// adapter's lock itself.
+std::string AdapterLockLocation(const std::string& firstAdapterLocation,
+                                const std::string& adapterId);
 
 }  // namespace varnel

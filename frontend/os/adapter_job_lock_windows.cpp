@@ -3,6 +3,7 @@
 #endif
 #include <windows.h>
 
+#include <set>
 #include <string>
 
 #include "os/adapter_job_lock.h"
@@ -13,8 +14,11 @@ namespace varnel {
 namespace {
 
 // A mutex is owned per thread and a second wait of its owner succeeds at once: within this
-// process the lock is therefore also counted here.
-bool heldInThisProcess = false;
+// process the locks held are therefore also kept here.
+std::set<std::string>& HeldInThisProcess() {
+  static std::set<std::string> held;
+  return held;
+}
 
 }  // namespace
 
@@ -25,7 +29,7 @@ std::string AdapterJobLock::DefaultLocation() {
 }
 
 AdapterJobLock::AdapterJobLock(const std::string& location) : location_(location) {
-  if (heldInThisProcess) {
+  if (HeldInThisProcess().count(location_) != 0) {
     state_ = State::kBusy;
     return;
   }
@@ -47,7 +51,7 @@ AdapterJobLock::AdapterJobLock(const std::string& location) : location_(location
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     handle_ = mutex;
     state_ = State::kHeld;
-    heldInThisProcess = true;
+    HeldInThisProcess().insert(location_);
     return;
   }
   const DWORD error = GetLastError();
@@ -63,7 +67,7 @@ AdapterJobLock::~AdapterJobLock() {
   if (state_ != State::kHeld) return;
   ReleaseMutex(static_cast<HANDLE>(handle_));
   CloseHandle(static_cast<HANDLE>(handle_));
-  heldInThisProcess = false;
+  HeldInThisProcess().erase(location_);
 }
 
 }  // namespace varnel

@@ -118,6 +118,57 @@ TEST(CliWithVirtualAdapter, ListsTheAttachedAdaptersInPortOrder) {
   EXPECT_EQ(out, "varnel-cli: the link library " VIRTUAL_QUORLINK " could not list the adapters\n");
 }
 
+// --adapter picks one adapter of several: only that one is programmed, and an ID that is not
+// attached sends nothing and names those that are.
+TEST(CliWithVirtualAdapter, RunsOnTheAdapterAskedFor) {
+  TempFolder folder;
+  const std::vector<uint8_t> image = ImageBytes(4096, 5);
+  const std::string file = folder.Write("image.bin", image);
+  const std::string second = folder.File("second.bin");
+  const auto run = [&](const std::string& options, std::string& out) {
+    std::remove(second.c_str());
+    const std::string command =
+        "VARNEL_VIRTUAL_ADAPTER='adapters=3,flip@1=100,memory-dump@2=" + second +
+        "' '" VARNEL_CLI "' --link '" VIRTUAL_QUORLINK "' " + options + " '" + file + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const auto secondMemory = [&] {
+    std::ifstream dump(second, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(dump),
+                                std::istreambuf_iterator<char>());
+  };
+
+  std::string out;
+  const std::string log = folder.File("jobs.log");
+  EXPECT_EQ(run("--adapter virtual-2 --log '" + log + "'", out), 0) << out;
+  EXPECT_TRUE(Holds(secondMemory(), image));
+  std::ifstream logFile(log);
+  const std::string logText((std::istreambuf_iterator<char>(logFile)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_NE(logText.find("\"adapter\":\"virtual-2\",\"outcome\":\"success\""), std::string::npos)
+      << logText;
+
+  out.clear();
+  EXPECT_EQ(run("--adapter=virtual-9", out), 3) << out;
+  EXPECT_NE(out.find("varnel-cli: no adapter virtual-9 attached (attached: virtual-1, virtual-2, "
+                     "virtual-3; link library " VIRTUAL_QUORLINK ")\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Program..."), std::string::npos) << out;
+  EXPECT_TRUE(secondMemory().empty());
+
+  // Without --adapter the first in port order, whose flipped cell shows.
+  out.clear();
+  EXPECT_EQ(run("", out), 1) << out;
+  EXPECT_NE(out.find("Verify false! 1"), std::string::npos) << out;
+  EXPECT_TRUE(secondMemory().empty());
+}
+
 std::string Slurp(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -245,3 +245,25 @@ TEST(AdapterJobLock, TheDefaultIsOneSharedFileForAllUsers) {
 
 }  // namespace
 }  // namespace varnel
+
+// Each adapter's lock is named after the first adapter's, so both platforms' locations keep
+// their form, and no ID can reach outside the name (a folder, a namespace) or share another's.
+TEST(AdapterLockLocation, OneNamePerAdapterId) {
+  struct Case {
+    const char* first;
+    const char* id;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/run/lock/varnel-adapter.lock", "", "/run/lock/varnel-adapter.lock"},
+      {"/run/lock/varnel-adapter.lock", "1-1.2", "/run/lock/varnel-adapter-1-1.2.lock"},
+      {"/run/lock/varnel-adapter.lock", "../x/y", "/run/lock/varnel-adapter-.._2Fx_2Fy.lock"},
+      {"/run/lock/varnel-adapter.lock", "a_2F", "/run/lock/varnel-adapter-a_5F2F.lock"},
+      {"Global\\VarnelAdapterJob", "PCIROOT(0)#USB(1)",
+       "Global\\VarnelAdapterJob-PCIROOT_280_29_23USB_281_29"},
+      {"Global\\VarnelAdapterJob", "a\\b", "Global\\VarnelAdapterJob-a_5Cb"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(varnel::AdapterLockLocation(c.first, c.id), c.expected) << c.id;
+  }
+}

@@ -207,7 +207,7 @@ class SystemAdapterJob : public Job {
   using Finding = varnel::AdapterDiagnosis::Finding;
 
   SystemAdapterJob() {
-    frontEnd.SystemAdapter = varnel::SystemAdapterAccess{lockFile, [this] {
+    frontEnd.SystemAdapter = varnel::SystemAdapterAccess{lockFile, [this](const std::string&) {
                                                            ++diagnoses;
                                                            loadsKeptAtDiagnosis +=
                                                                frontEnd.LinkModule.loadsKept;

@@ -290,8 +290,8 @@ TEST_F(WindowControllerTest, TheLastWordOfEveryJobIsWhatTheWholeJobCameTo) {
        "Nothing was verified: the image is empty."},
       {"another job holds the adapter",
        [&] {
-         controller_.Front().SystemAdapter =
-             varnel::SystemAdapterAccess{lockFile, [] { return varnel::AdapterDiagnosis{}; }};
+         controller_.Front().SystemAdapter = varnel::SystemAdapterAccess{
+             lockFile, [](const std::string&) { return varnel::AdapterDiagnosis{}; }};
        },
        image, "Adapter busy!",
        "adapter busy: another job is using it (another job holds " + lockFile +

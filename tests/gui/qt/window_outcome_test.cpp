@@ -59,26 +59,28 @@ TEST_F(WindowOutcomeTest, TheLastWordIsWhatTheWholeJobCameTo) {
     std::string label;
     std::vector<std::string> errors;
   };
+  // A job's first two walks over the adapters only list them (the size, then the IDs); the
+  // steps' openings come after them.
   const Case cases[] = {
       {"no fault", [](auto&) {}, "Verify Successfully!", {}},
       {"lead-in cannot open the link",
-       [](auto& bus) { bus.failedDiscoveries = {1}; },
+       [](auto& bus) { bus.failedDiscoveries = {3}; },
        "Program fail!",
        {"the lead-in step could not open the link (no adapter found)"}},
       {"program step cannot open the link",
-       [](auto& bus) { bus.failedDiscoveries = {3}; },
+       [](auto& bus) { bus.failedDiscoveries = {5}; },
        "No adapter found!",
        {"no adapter found (link library " VIRTUAL_QUORLINK ")"}},
       {"closing check fails",
-       [](auto& bus) { bus.failedDiscoveries = {4}; },
+       [](auto& bus) { bus.failedDiscoveries = {6}; },
        "Program fail!",
        {"the adapter did not answer the closing check of the program step."}},
       {"verify step cannot open the link",
-       [](auto& bus) { bus.failedDiscoveries = {5}; },
+       [](auto& bus) { bus.failedDiscoveries = {7}; },
        "Not verified!",
        {"the verify step could not open the link (no adapter found): nothing was verified."}},
       {"finish step cannot open the link",
-       [](auto& bus) { bus.failedDiscoveries = {6}; },
+       [](auto& bus) { bus.failedDiscoveries = {8}; },
        "Finish not sent!",
        {"the finish step could not open the link (no adapter found)"}},
       {"a cell of the chip flips",
