@@ -285,6 +285,72 @@ several_adapters() {
 }
 check "three adapters: each listed with its own nodes, a job reaches one of them only" several_adapters
 
+# --adapter with each ID programs that adapter's chip alone; an ID that is not attached sends
+# nothing and names the attached ones.
+adapter_by_id() {
+  start_adapter 6 --adapters 3 || return 1
+  statuses=
+  for n in 1 2 3; do
+    make_image 4096 $work/image-$n.bin
+    timeout 240 $bin/varnel-cli --adapter uhid-varnel-$adapter_pid-$n $work/image-$n.bin \
+      >$work/cli-$n.out 2>&1
+    statuses="$statuses $?"
+  done
+  timeout 60 $bin/varnel-cli --adapter uhid-varnel-$adapter_pid-9 $work/image-1.bin \
+    >$work/cli-x.out 2>&1
+  missing_status=$?
+  ids="uhid-varnel-$adapter_pid-1, uhid-varnel-$adapter_pid-2, uhid-varnel-$adapter_pid-3"
+  stop_adapter || return 1
+  [ "$statuses" = " 0 0 0" ] ||
+    { reason="exit statuses$statuses: $(cat $work/cli-[123].out | tr '\n' '|')"; return 1; }
+  for n in 1 2 3; do
+    head -c 4096 $work/memory.$n >$work/memory.head
+    cmp -s $work/memory.head $work/image-$n.bin || { reason="chip $n lacks its image"; return 1; }
+  done
+  [ $missing_status -eq 3 ] && grep -q "no adapter uhid-varnel-$adapter_pid-9 attached (attached: $ids;" \
+    $work/cli-x.out || { reason="unknown ID: exit $missing_status: $(tr '\n' '|' <$work/cli-x.out)"; return 1; }
+}
+check "--adapter with each ID programs that chip alone; an unknown ID lists the attached ones" adapter_by_id
+
+# Jobs on two adapters run side by side; two on one adapter: one finds it busy.
+jobs_side_by_side() {
+  make_image 65536 $work/image-1.bin
+  make_image 65536 $work/image-2.bin
+  make_image 65536 $work/image-3.bin
+  start_adapter 4 --adapters 2 || return 1
+  first=uhid-varnel-$adapter_pid-1
+  second=uhid-varnel-$adapter_pid-2
+  timeout 240 $bin/varnel-cli --adapter $first $work/image-1.bin >$work/cli-1.out 2>&1 &
+  job_1=$!
+  timeout 240 $bin/varnel-cli --adapter $second $work/image-2.bin >$work/cli-2.out 2>&1 &
+  job_2=$!
+  wait $job_1
+  status_1=$?
+  wait $job_2
+  status_2=$?
+  timeout 240 $bin/varnel-cli --adapter $first $work/image-3.bin >$work/cli-3.out 2>&1 &
+  job_3=$!
+  timeout 240 $bin/varnel-cli --adapter $first $work/image-3.bin >$work/cli-4.out 2>&1 &
+  job_4=$!
+  wait $job_3
+  status_3=$?
+  wait $job_4
+  status_4=$?
+  stop_adapter || return 1
+  [ "$status_1 $status_2" = "0 0" ] ||
+    { reason="two adapters: exit $status_1 and $status_2: $(cat $work/cli-[12].out | tr '\n' '|')"; return 1; }
+  case "$status_3 $status_4" in
+    "0 4" | "4 0") ;;
+    *) reason="one adapter: want exit 0 and 4, got $status_3 $status_4"; return 1 ;;
+  esac
+  grep -q "adapter busy" $work/cli-3.out $work/cli-4.out || { reason="no busy line"; return 1; }
+  head -c 65536 $work/memory.1 >$work/memory.head
+  cmp -s $work/memory.head $work/image-3.bin || { reason="chip 1 lacks the last image"; return 1; }
+  head -c 65536 $work/memory.2 >$work/memory.head
+  cmp -s $work/memory.head $work/image-2.bin || { reason="chip 2 lacks its image"; return 1; }
+}
+check "jobs on two adapters at once both pass; two on one adapter: one is busy" jobs_side_by_side
+
 # With standard output and error closed, a device opened by the job must not become either of
 # them: the job must still end well and the adapter see no stray bytes.
 closed_output() {
