@@ -187,6 +187,20 @@ two_at_once() {
   memory_holds "$tmp/$winner.bin"
 }
 
+# The adapter listed by its ID (one line, as wine's device tree gives it), and a job on that ID.
+listed_adapter_job() {
+  run_cli list 120 --list-adapters
+  [[ $cli_status -eq 0 && $(wc -l <"$tmp/list.out") -eq 1 ]] || { reason=$(said list); return 1; }
+  local id
+  id=$(head -n 1 "$tmp/list.out")
+  info "$arch --list-adapters: $id"
+  make_image 2048 byid.bin
+  run_cli byid 240 --adapter "$id" "$(winpath "$tmp/byid.bin")"
+  [[ $cli_status -eq 0 ]] && grep -q "^Verify Successfully!" "$tmp/byid.out" ||
+    { reason=$(said byid); return 1; }
+  memory_holds "$tmp/byid.bin"
+}
+
 # Run last in its session: the devices beside the adapter saw none of the jobs' reports.
 devices_beside_passed_by() {
   stop_adapter || return 1
@@ -313,6 +327,7 @@ for arch in $arches; do
     "a flipped cell: Verify false! 1, the first difference, exit 1=flipped_cell_job" \
     "two varnel-cli.exe at once: one finds the adapter busy, the chip holds the other's image=two_at_once" \
     "${window_case[@]}" \
+    "--list-adapters: one line, its ID; a job with --adapter ID=listed_adapter_job" \
     "devices beside the adapter (another vendor; ours with one collection) never used=devices_beside_passed_by"
   session 0 -- "no adapter: exit 3, nothing from the link library, no box waiting=no_adapter"
   session 2 --unplug-after-writes 20 -- \
