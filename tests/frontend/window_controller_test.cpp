@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/job_outcome.h"
 #include "gui/error_text.h"
 #include "gui/open_dialog_preset.h"
 #include "gui/window_controller.h"
 #include "os/adapter_job_lock.h"
 #include "recording_shell.h"
+#include "report/job_outcome.h"
 
 #ifdef _WIN32
 #include "fake_link_module.h"
@@ -312,7 +312,7 @@ TEST_F(WindowControllerTest, TheLastWordOfEveryJobIsWhatTheWholeJobCameTo) {
     const auto error = std::find_if(shell_.log.begin(), shell_.log.end(),
                                     [](const std::string& e) { return e.rfind("error ", 0) == 0; });
     EXPECT_EQ(error == shell_.log.end() ? "" : error->substr(6), c.error);
-    const bool succeeded = varnel::cli::ExitStatusFor(controller_.Front().LastJob) == 0;
+    const bool succeeded = varnel::ExitStatusFor(controller_.Front().LastJob) == 0;
     EXPECT_EQ(succeeded, c.label == "Verify Successfully!");
     EXPECT_EQ(succeeded, c.error.empty());
   }
