@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "cli/job_outcome.h"
+#include "report/job_outcome.h"
 
 namespace varnel::cli {
 

@@ -1,8 +1,6 @@
 #include "cli/command_line.h"
 
-#include <cctype>
-#include <string_view>
-
+#include "option_syntax.h"
 #include "printable_text.h"
 
 namespace varnel::cli {
@@ -14,31 +12,6 @@ CommandLine UsageError(std::string error) {
   line.action = CommandLine::Action::kUsageError;
   line.error = std::move(error);
   return line;
-}
-
-// True when arguments[i] is the option `name`, as "--name VALUE" or "--name=VALUE"; value then
-// holds its value, empty when it is missing.
-bool TakeValue(const std::vector<std::string>& arguments, size_t& i, std::string_view name,
-               std::string& value) {
-  const std::string& argument = arguments[i];
-  if (argument == name) {
-    value = i + 1 < arguments.size() ? arguments[++i] : "";
-    return true;
-  }
-  if (argument.size() > name.size() && argument.compare(0, name.size(), name) == 0 &&
-      argument[name.size()] == '=') {
-    value = argument.substr(name.size() + 1);
-    return true;
-  }
-  return false;
-}
-
-bool IsSha256Text(std::string_view text) {
-  if (text.size() != 64) return false;
-  for (const char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -61,27 +34,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--version") {
       line.action = CommandLine::Action::kShowVersion;
       return line;
-    } else if (TakeValue(arguments, i, "--link", value)) {
+    } else if (TakeOptionValue(arguments, i, "--link", value)) {
       if (value.empty()) return UsageError("--link needs a library file");
       line.linkLibraryFile = value;
-    } else if (TakeValue(arguments, i, "--adapter", value)) {
+    } else if (TakeOptionValue(arguments, i, "--adapter", value)) {
       if (value.empty()) return UsageError("--adapter needs an adapter ID (see --list-adapters)");
       line.adapterId = value;
     } else if (argument == "--list-adapters") {
       listAdapters = true;
     } else if (argument == "--series") {
       line.series = true;
-    } else if (TakeValue(arguments, i, "--log", value)) {
+    } else if (TakeOptionValue(arguments, i, "--log", value)) {
       if (value.empty()) return UsageError("--log needs a file");
       line.logFile = value;
-    } else if (TakeValue(arguments, i, "--format", value)) {
+    } else if (TakeOptionValue(arguments, i, "--format", value)) {
       const auto format = ImageFormatNamed(value);
       if (!format && value != "auto") {
         return UsageError("unknown image format '" + PrintableText(value) +
                           "' (auto, raw, ihex or srec)");
       }
       line.format = format;
-    } else if (TakeValue(arguments, i, "--expect-sha256", value)) {
+    } else if (TakeOptionValue(arguments, i, "--expect-sha256", value)) {
       if (!IsSha256Text(value)) return UsageError("--expect-sha256 needs 64 hexadecimal digits");
       line.expectedSha256 = value;
     } else {

@@ -7,9 +7,7 @@
 
 #include "adapter/ascii_case.h"
 #include "cli/image_watch.h"
-#include "cli/job_log_line.h"
 #include "cli/job_runner.h"
-#include "cli/loaded_image.h"
 #include "cli/operator_input.h"
 #include "cli/series.h"
 #include "job/front_end.h"
@@ -19,6 +17,8 @@
 #include "os/system_text.h"
 #include "os/terminal.h"
 #include "printable_text.h"
+#include "report/job_log_line.h"
+#include "report/loaded_image.h"
 #include "varnel_error.h"
 
 namespace varnel::cli {

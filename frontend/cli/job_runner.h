@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "cli/console_view.h"
-#include "cli/job_outcome.h"
 #include "image/byte_stream.h"
 #include "job/front_end.h"
 #include "job/job_report.h"
+#include "report/job_run.h"
 
 // The pieces of one varnel-cli job, kept apart so that a run of many jobs can load its image once
 // and reuse each piece: load the image, run the job on it, print what it came to.
@@ -24,14 +23,6 @@ class StoppableConsoleView : public ConsoleView {
 
  private:
   FrontEnd& frontEnd_;
-};
-
-// What one job on an image came to: the record, or, when an error ended the job early (an error
-// raised by the link library or the gauge), the exit status and the line already printed.
-struct JobRun {
-  JobReport report;
-  std::optional<ExitStatus> endedEarly;
-  std::string endedEarlyReason;  // the error that ended it, as printed
 };
 
 // Runs the job on a loaded image (positioned at its start; it is left there for the next job).

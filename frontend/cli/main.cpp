@@ -6,9 +6,9 @@
 #include "cli/adapter_list.h"
 #include "cli/command_line.h"
 #include "cli/console_run.h"
-#include "cli/job_outcome.h"
 #include "os/link_loader.h"
 #include "os/process_hygiene.h"
+#include "report/job_outcome.h"
 
 using varnel::cli::CommandLine;
 
@@ -27,7 +27,7 @@ int Run(int argc, char** argv) {
     case CommandLine::Action::kUsageError:
       std::fprintf(stderr, "varnel-cli: %s\n%s", commandLine.error.c_str(),
                    varnel::cli::UsageText().c_str());
-      return varnel::cli::kUsageOrFileError;
+      return varnel::kUsageOrFileError;
     case CommandLine::Action::kListAdapters:
       return varnel::cli::ListAdapters(commandLine, stdout, stderr);
     case CommandLine::Action::kRunJob:
@@ -52,5 +52,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::fprintf(stderr, "varnel-cli: stopped by an unexpected error\n");
   }
-  return varnel::cli::kJobFailed;
+  return varnel::kJobFailed;
 }

@@ -1,6 +1,6 @@
 #include "cli/series.h"
 
-#include "cli/job_outcome.h"
+#include "report/job_outcome.h"
 
 namespace varnel::cli {
 

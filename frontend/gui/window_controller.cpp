@@ -1,12 +1,16 @@
 #include "gui/window_controller.h"
 
+#include <chrono>
 #include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "gui/error_text.h"
 #include "job/job.h"
 #include "job/outcome_texts.h"
+#include "report/loaded_image.h"
+#include "varnel_error.h"
 
 namespace varnel {
 
@@ -48,8 +52,12 @@ std::string WindowOutcomeDetail(const JobReport& job, const std::string& linkLib
   return text;
 }
 
-WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end)
-    : shell_(shell), front_end_(std::move(front_end)) {}
+WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end,
+                                   const WindowOptions& options)
+    : shell_(shell), front_end_(std::move(front_end)), expected_sha256_(options.expectedSha256) {
+  front_end_->AdapterId = options.adapterId;
+  if (!options.logFile.empty()) log_.emplace(options.logFile);
+}
 
 void WindowController::FormShow() {
   try {
@@ -57,6 +65,12 @@ void WindowController::FormShow() {
   } catch (const std::exception& error) {
     shell_.ShowError(ErrorDisplayText(error.what()));
     shell_.Close();
+    return;
+  }
+  if (log_) {
+    if (const std::optional<std::string> problem = log_->StartProblem()) {
+      shell_.ShowError(ErrorDisplayText(*problem));
+    }
   }
 }
 
@@ -102,23 +116,63 @@ std::optional<std::string> WindowController::ChooseFileAndRunJob() {
   // chip stays on show, whether the job then runs, is refused or cannot load its file.
   shell_.SetLabelText("");
   shell_.SetGaugeProgress(0);
+  front_end_->LastJob = JobReport{};
+  // Every refusal comes before the job's first step: nothing is sent for it.
+  if (log_) log_->OpenForJob();
+  LoadedImage image = LoadImage(LastFileName_, ImageFormat::kRaw);
+  if (!expected_sha256_.empty() && image.sha256 != expected_sha256_) {
+    throw VarnelError("the image's SHA-256 is " + image.sha256 + ", not the expected " +
+                      expected_sha256_ + "; nothing was programmed");
+  }
+
+  return RunLoadedJob(image);
+}
+
+std::optional<std::string> WindowController::RunLoadedJob(LoadedImage& image) {
   LabelNotingView view(shell_);
+  JobRun run;
+  std::optional<std::string> failure;
+  const auto started = std::chrono::system_clock::now();
+  const auto clock = std::chrono::steady_clock::now();
   try {
-    RunJob(*front_end_, view, LastFileName_);
+    RunJobOnImage(*front_end_, view, image.image);
+  } catch (const std::exception& error) {
+    failure = error.what();
+    run.endedEarly = kJobFailed;
+    run.endedEarlyReason = std::string("the job ended early: ") + error.what();
   } catch (...) {
+    run.endedEarly = kJobFailed;
+    run.endedEarlyReason = "the job ended early on an error of the link library";
+    failure = run.endedEarlyReason;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock).count();
+  run.report = front_end_->LastJob;
+  if (run.endedEarly) {
     // An error that ended the job between its steps would leave the last step's own text, even
     // "Verify Successfully!", beside the error display.
     if (view.LabelShown()) shell_.SetLabelText(kEndedEarlyShortText);
-    throw;
+  } else if (!run.report.Succeeded()) {
+    // The steps' own texts may end on the result of one pass ("Program OK!", "Verify
+    // Successfully!"); the window's last word is what the whole job came to.
+    shell_.SetLabelText(OutcomeShortText(run.report));
+    const std::string detail = WindowOutcomeDetail(run.report, front_end_->LinkModule.libraryFile);
+    if (!detail.empty()) failure = detail;
   }
-  const JobReport& job = front_end_->LastJob;
-  if (job.Succeeded()) return std::nullopt;
-  // The steps' own texts may end on the result of one pass ("Program OK!", "Verify
-  // Successfully!"); the window's last word is what the whole job came to.
-  shell_.SetLabelText(OutcomeShortText(job));
-  std::string detail = WindowOutcomeDetail(job, front_end_->LinkModule.libraryFile);
-  if (detail.empty()) return std::nullopt;
-  return detail;
+  if (!log_) return failure;
+
+  JobLogFacts facts;
+  facts.started = started;
+  facts.seconds = seconds;
+  facts.imageFile = LastFileName_;
+  facts.format = image.format;
+  facts.image = &image;
+  facts.linkLibraryFile = front_end_->LinkModule.libraryFile;
+  // The job's own result stays on show beside a log that failed it.
+  if (const std::optional<std::string> problem = log_->Append(facts, run)) {
+    return failure ? *failure + "\n" + *problem : *problem;
+  }
+  return failure;
 }
 
 }  // namespace varnel

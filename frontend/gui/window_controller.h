@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "gui/window_job_log.h"
+#include "gui/window_options.h"
 #include "gui/window_shell.h"
 #include "job/front_end.h"
 #include "job/job_report.h"
+#include "report/loaded_image.h"
 
 namespace varnel {
 
@@ -17,17 +20,20 @@ std::string WindowOutcomeDetail(const JobReport& job, const std::string& linkLib
 
 // The behaviour of the program's one window, free of any toolkit: the streams' lifetime, the
 // "Program" button's click with its dialog, job and error display, and closing. Each window
-// toolkit drives it through a WindowShell and forwards its events here.
+// toolkit drives it through a WindowShell and forwards its events here. The command line's
+// options hold for every job: the adapter it runs on, the image it accepts, the log it goes to.
 class WindowController {
  public:
-  WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end);
+  WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end,
+                   const WindowOptions& options = {});
 
   FrontEnd& Front() { return *front_end_; }
   const std::string& LastFileName() const { return LastFileName_; }
   bool ClickRunning() const { return click_running_; }
 
   // The window has been shown (once, at start): creates the streams. When that fails the error
-  // is shown and the window closed, as it cannot run a job.
+  // is shown and the window closed, as it cannot run a job. A log that cannot be opened is shown
+  // too, but the window stays: every job looks at the log again.
   void FormShow();
   // A request to close the window. True when it may close now (the streams are then freed);
   // false while a click runs: the close is carried out once the click is over.
@@ -39,9 +45,13 @@ class WindowController {
   void FormClose();
   // The error display's text for the click, if it has one.
   std::optional<std::string> ChooseFileAndRunJob();
+  // Runs the job on the image, shows what it came to and logs it; the error display's text.
+  std::optional<std::string> RunLoadedJob(LoadedImage& image);
 
   WindowShell& shell_;
   std::unique_ptr<FrontEnd> front_end_;
+  std::string expected_sha256_;
+  std::optional<WindowJobLog> log_;
   std::string LastFileName_;
   // True from the click until its error display is over: a close request in between, from the
   // job's message pump or from under a modal box, waits so that the streams outlive the job.

@@ -2,7 +2,7 @@
 
 #include "image/image_file.h"
 
-namespace varnel::cli {
+namespace varnel {
 
 std::optional<ImageFormat> ImageFormatNamed(std::string_view name) {
   if (name == "raw") return ImageFormat::kRaw;
@@ -32,4 +32,4 @@ ImageFormat ImageFormatOfFile(const std::string& fileName) {
   return ImageFormat::kRaw;
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnel::cli {
+namespace varnel {
 
 // How the image file is read: raw is the window's rule (".obj" from byte 256, any other file
 // whole); ihex and srec are decoded into a flat image from address 0, gaps FF.
@@ -18,4 +18,4 @@ const char* ImageFormatName(ImageFormat format);
 // ".s28", ".s37" and ".mot" S-records; raw for any other name.
 ImageFormat ImageFormatOfFile(const std::string& fileName);
 
-}  // namespace varnel::cli
+}  // namespace varnel

@@ -9,11 +9,11 @@
 #include <csignal>
 #include <functional>
 
-#include "cli/job_outcome.h"
 #include "cli/progress_line.h"
 #include "image/crc32.h"
 #include "image/sha256.h"
 #include "job/outcome_texts.h"
+#include "report/job_outcome.h"
 #include "temp_folder.h"
 
 namespace {
@@ -263,7 +263,7 @@ TEST(CliOutcome, RefusedAndInterruptedJobs) {
   for (const Case& c : cases) {
     varnel::JobReport report;
     c.arrange(report);
-    EXPECT_EQ(varnel::cli::ExitStatusFor(report), c.exitStatus);
+    EXPECT_EQ(varnel::ExitStatusFor(report), c.exitStatus);
     EXPECT_EQ(varnel::OutcomeProblems(report, "libquorlink.so"), c.problems);
   }
 }

@@ -16,13 +16,13 @@
 #include <sstream>
 #include <string>
 
-#include "cli/json_line.h"
 #include "os/append_log.h"
+#include "report/json_line.h"
 #include "temp_folder.h"
 
 namespace {
 
-using varnel::cli::JsonString;
+using varnel::JsonString;
 
 TEST(JsonText, EscapesWhatJsonForbidsAndKeepsEveryLineValid) {
   struct Case {
@@ -54,7 +54,7 @@ TEST(JsonText, EscapesWhatJsonForbidsAndKeepsEveryLineValid) {
 }
 
 TEST(JsonText, OneObjectPerLineWithItsMembersInOrder) {
-  const std::string line = varnel::cli::JsonLine()
+  const std::string line = varnel::JsonLine()
                                .Add("image", "a\nb.hex")
                                .Add("size", int64_t{65536})
                                .Add("chip", 3)
@@ -83,11 +83,8 @@ TEST(AppendLog, ConcurrentWritersNeverInterleaveInsideALine) {
       for (int i = 0; i < kLines; ++i) {
         // Lines far above the size the kernel writes in one piece to a pipe.
         const std::string filler(20000 + 997 * i % 5000, static_cast<char>('a' + writer));
-        const std::string line = varnel::cli::JsonLine()
-                                     .Add("writer", writer)
-                                     .Add("line", i)
-                                     .Add("filler", filler)
-                                     .Text();
+        const std::string line =
+            varnel::JsonLine().Add("writer", writer).Add("line", i).Add("filler", filler).Text();
         if (!log->AppendLine(line, error)) _exit(11);
       }
       _exit(0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/job_outcome.h"
 #include "gui/error_text.h"
 #include "gui/open_dialog_preset.h"
 #include "gui/window_controller.h"
+#include "gui/window_options.h"
 #include "os/adapter_job_lock.h"
 #include "recording_shell.h"
+#include "report/job_outcome.h"
 
 #ifdef _WIN32
 #include "fake_link_module.h"
@@ -312,7 +314,7 @@ TEST_F(WindowControllerTest, TheLastWordOfEveryJobIsWhatTheWholeJobCameTo) {
     const auto error = std::find_if(shell_.log.begin(), shell_.log.end(),
                                     [](const std::string& e) { return e.rfind("error ", 0) == 0; });
     EXPECT_EQ(error == shell_.log.end() ? "" : error->substr(6), c.error);
-    const bool succeeded = varnel::cli::ExitStatusFor(controller_.Front().LastJob) == 0;
+    const bool succeeded = varnel::ExitStatusFor(controller_.Front().LastJob) == 0;
     EXPECT_EQ(succeeded, c.label == "Verify Successfully!");
     EXPECT_EQ(succeeded, c.error.empty());
   }
@@ -325,6 +327,185 @@ TEST_F(WindowControllerTest, AJobEndedByAnErrorSaysSo) {
   Click(image);
   EXPECT_EQ(shell_.label, "Job ended early!");
   EXPECT_EQ(shell_.log.back(), "error fake DeviceIni raised an error.");
+}
+
+// A window started with bench options, its controller made from the command line as the
+// programs make it.
+class BenchOptionsTest : public ::testing::Test {
+ protected:
+  // The SHA-256 of folder_.Write("x.bin", 100).
+  static constexpr const char* kImageSha256 =
+      "4303a0db0805657f94896cbe70712284dd3d74b1324a92b677b792b63b5d7538";
+
+  void Start(const std::vector<std::string>& arguments,
+             const std::string& library = FAKE_LINK_RECORDING) {
+    const varnel::WindowCommandLine line = varnel::ParseWindowCommandLine(arguments);
+    ASSERT_EQ(line.action, varnel::WindowCommandLine::Action::kOpenWindow) << line.error;
+    shell_.log.clear();
+    controller_ = std::make_unique<WindowController>(
+        shell_, std::make_unique<varnel::FrontEnd>(library), line.options);
+    shell_.controller = controller_.get();
+    controller_->FormShow();
+  }
+
+  void Click(const std::string& file) {
+    fake_.Reset();
+    shell_.answers = {file};
+    shell_.log.clear();
+    controller_->BitBtn2Click();
+  }
+
+  // The error display's texts, in order.
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> errors;
+    for (const std::string& entry : shell_.log) {
+      if (entry.rfind("error ", 0) == 0) errors.push_back(entry.substr(6));
+    }
+    return errors;
+  }
+
+  std::vector<std::string> LogLines(const std::string& file) const {
+    std::vector<std::string> lines;
+    std::ifstream log(file);
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  }
+
+  static bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+
+  FakeLink fake_{FAKE_LINK_RECORDING};
+  ImageFolder folder_;
+  RecordingShell shell_;
+  std::unique_ptr<WindowController> controller_;
+};
+
+TEST_F(BenchOptionsTest, AnImageOfAnotherSha256IsRefusedBeforeAnythingIsSent) {
+  const std::string image = folder_.Write("x.bin", 100);
+  std::string upper = kImageSha256;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string other(64, '0');
+  struct Case {
+    std::string expected;
+    int deviceIniCalls;
+    std::string label;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {upper, 6, "Verify Successfully!", {}},
+      {other,
+       0,
+       "",
+       {std::string("the image's SHA-256 is ") + kImageSha256 + ", not the expected " + other +
+        "; nothing was programmed."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Start({"--expect-sha256", c.expected});
+    Click(image);
+    EXPECT_EQ(fake_.DeviceIniCalls(), c.deviceIniCalls);
+    EXPECT_EQ(shell_.label, c.label);
+    EXPECT_EQ(Errors(), c.errors);
+  }
+}
+
+TEST_F(BenchOptionsTest, EveryJobThatRanIsLoggedAsVarnelCliLogsIt) {
+  const std::string log = folder_.File("bench.log");
+  const std::string image = folder_.Write("x.bin", 100);
+  Start({"--log=" + log, "--expect-sha256", kImageSha256});
+  EXPECT_TRUE(Errors().empty());
+
+  Click(image);
+  // Refused jobs send nothing and write no line: the file is missing, or another image.
+  Click(folder_.File("missing.bin"));
+  Click(folder_.Write("other.bin", 99));
+  EXPECT_EQ(fake_.DeviceIniCalls(), 0);
+  fake_.CorruptReadBack(10);
+  shell_.answers = {image};
+  controller_->BitBtn2Click();
+  EXPECT_EQ(shell_.label, "Verify false! 1");
+
+  const std::vector<std::string> lines = LogLines(log);
+  ASSERT_EQ(lines.size(), 2u);
+  struct Expected {
+    const char* chip;
+    const char* outcome;
+    const char* exit;
+  };
+  const Expected expected[] = {{"\"chip\":1,", "\"outcome\":\"success\"", "\"exit\":0,"},
+                               {"\"chip\":2,", "\"outcome\":\"verify-false\"", "\"exit\":1,"}};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_EQ(lines[i].rfind("{\"time\":\"", 0), 0u);
+    EXPECT_TRUE(Has(lines[i], "\"tool\":\"varnel "));
+    EXPECT_TRUE(Has(lines[i], "\"format\":\"raw\",\"size\":100,"));
+    EXPECT_TRUE(Has(lines[i], std::string("\"sha256\":\"") + kImageSha256 + "\""));
+    EXPECT_TRUE(Has(lines[i], expected[i].chip));
+    EXPECT_TRUE(Has(lines[i], expected[i].outcome));
+    EXPECT_TRUE(Has(lines[i], expected[i].exit));
+  }
+  EXPECT_TRUE(Has(lines[1], "\"first_difference\":10,"));
+}
+
+TEST_F(BenchOptionsTest, ALogThatCannotBeOpenedRefusesEveryJobUntilItCan) {
+  const std::string folder = folder_.File("share");
+  const std::string log = folder_.File("share/bench.log");
+  const std::string image = folder_.Write("x.bin", 100);
+  const std::string problem = "cannot open the log " + log + ": ";
+
+  Start({"--log", log});
+  // The window stays open for the operator to put the log right.
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].rfind(problem, 0), 0u);
+  EXPECT_TRUE(Has(Errors()[0], "; no job runs until it can be opened."));
+  EXPECT_FALSE(shell_.closed);
+  EXPECT_TRUE(controller_->Front().StreamsExist());
+
+  Click(image);
+  EXPECT_EQ(fake_.DeviceIniCalls(), 0);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].rfind(problem, 0), 0u);
+  EXPECT_TRUE(Has(Errors()[0], "; nothing was sent."));
+  EXPECT_EQ(shell_.label, "");
+
+  fs::create_directories(folder);
+  Click(image);
+  EXPECT_EQ(fake_.DeviceIniCalls(), 6);
+  EXPECT_TRUE(Errors().empty());
+  const std::vector<std::string> lines = LogLines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(Has(lines[0], "\"chip\":1,"));
+}
+
+TEST_F(BenchOptionsTest, JobsRunOnTheAdapterNamedAndSendNothingWhenItIsNotAttached) {
+  const std::string log = folder_.File("bench.log");
+  const std::string image = folder_.Write("x.bin", 100);
+  Start({"--adapter", "9-9.9", "--log", log}, VIRTUAL_ADAPTER_LINK);
+  Click(image);
+  const varnel::JobReport& refused = controller_->Front().LastJob;
+  ASSERT_FALSE(refused.attachedAdapterIds.empty());
+  std::string attached;
+  for (const std::string& id : refused.attachedAdapterIds) {
+    attached += (attached.empty() ? "" : ", ") + id;
+  }
+  EXPECT_EQ(refused.program, varnel::JobReport::ProgramResult::kNotRun);
+  EXPECT_FALSE(refused.verify.ran);
+  EXPECT_EQ(shell_.label, "No adapter found!");
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"no adapter 9-9.9 attached (attached: " + attached +
+                                                "; link library " + VIRTUAL_ADAPTER_LINK + ")"}));
+
+  const std::string id = refused.attachedAdapterIds.front();
+  Start({"--adapter", id, "--log", log}, VIRTUAL_ADAPTER_LINK);
+  Click(image);
+  EXPECT_EQ(shell_.label, "Verify Successfully!");
+  EXPECT_EQ(controller_->Front().LastJob.adapterId, id);
+
+  const std::vector<std::string> lines = LogLines(log);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(Has(lines[0], "\"adapter\":\"9-9.9\",\"outcome\":\"no-adapter\""));
+  EXPECT_TRUE(Has(lines[0], "\"exit\":3,"));
+  EXPECT_TRUE(Has(lines[1], "\"adapter\":\"" + id + "\",\"outcome\":\"success\""));
 }
 
 TEST(ErrorDisplayText, AppendsAPointAfterCharactersThatSortAfterIt) {

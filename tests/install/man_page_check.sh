@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The man page keeps step with the program: every option and every exit status that
-# `varnel-cli --help` lists must appear in varnel-cli.1.
+# `PROGRAM --help` lists (varnel-cli, varnel) must appear in its man page.
 #
 # usage: man_page_check.sh PROGRAM MAN_PAGE
 set -euo pipefail

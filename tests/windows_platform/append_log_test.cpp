@@ -11,8 +11,8 @@
 
 #include <windows.h>
 
-#include "cli/json_line.h"
 #include "os/append_log.h"
+#include "report/json_line.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void WriteLines(const Writer& writer) {
   ASSERT_NE(log, nullptr) << error;
   for (int i = 0; i < kLines; ++i) {
     const std::string line =
-        varnel::cli::JsonLine()
+        varnel::JsonLine()
             .Add("writer", writer.number)
             .Add("line", i)
             .Add("filler", std::string(9000, static_cast<char>('a' + writer.number)))
@@ -65,7 +65,7 @@ TEST(AppendLogWindows, TwoWritersNeverInterleaveInsideALine) {
     ASSERT_GT(line.size(), 30u);
     const int number = line[10] - '0';  // {"writer":N,"line":
     const std::string expected =
-        varnel::cli::JsonLine()
+        varnel::JsonLine()
             .Add("writer", number)
             .Add("line", nextLine[number]++)
             .Add("filler", std::string(9000, static_cast<char>('a' + number)))

@@ -33,16 +33,16 @@ constexpr double kDesignDpi = 120.0;
 
 }  // namespace
 
-TRCom::TRCom()
+TRCom::TRCom(const WindowOptions& options)
     : TRCom(std::make_unique<FrontEnd>(), std::make_unique<QtOpenDialog>(),
-            std::make_unique<MessageBoxErrorDisplay>()) {}
+            std::make_unique<MessageBoxErrorDisplay>(), options) {}
 
 TRCom::TRCom(std::unique_ptr<FrontEnd> front_end, std::unique_ptr<OpenDialog> open_dialog,
-             std::unique_ptr<ErrorDisplay> error_display)
+             std::unique_ptr<ErrorDisplay> error_display, const WindowOptions& options)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      controller_(*this, std::move(front_end)),
+      controller_(*this, std::move(front_end), options),
       OpenDialog1(std::move(open_dialog)),
       error_display_(std::move(error_display)) {
   BuildWindow();

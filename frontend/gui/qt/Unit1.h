@@ -11,6 +11,7 @@
 #include "error_display.h"
 #include "gauge_widget.h"
 #include "gui/window_controller.h"
+#include "gui/window_options.h"
 #include "gui/window_shell.h"
 #include "job/front_end.h"
 #include "open_dialog.h"
@@ -21,11 +22,12 @@ namespace varnel {
 // It draws and forwards events; what a click, a show or a close does is the WindowController's.
 class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFilter {
  public:
-  // The program's window: real dialog, message-box error display, the default link library.
-  TRCom();
+  // The program's window: real dialog, message-box error display, the default link library,
+  // the command line's options.
+  explicit TRCom(const WindowOptions& options = {});
   // Any of the three may be a stand-in (tests script the user and capture the error display).
   TRCom(std::unique_ptr<FrontEnd> front_end, std::unique_ptr<OpenDialog> open_dialog,
-        std::unique_ptr<ErrorDisplay> error_display);
+        std::unique_ptr<ErrorDisplay> error_display, const WindowOptions& options = {});
   ~TRCom() override;
 
   FrontEnd& Front() { return controller_.Front(); }

@@ -1,28 +1,64 @@
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "Unit1.h"
 #include "gui/error_text.h"
+#include "gui/window_options.h"
 #include "message_box_error_display.h"
 #include "os/link_loader.h"
 #include "os/process_hygiene.h"
+#include "report/job_outcome.h"
 #include "window_scaling.h"
 
-// varnel takes no command line: Qt is handed the program name alone, so no option given to the
-// program can reach the toolkit either. No exception leaves main: an error that ends the program
-// is shown (or, without an application, printed) and the exit status says it failed.
-int main(int, char** argv) {
+namespace {
+
+// Started from a text console there is no screen for a box (and Qt would abort without one):
+// the line on standard error is all the operator gets.
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The command line is the window's own (window_options.h): Qt is handed the program name alone,
+// so no option given to the program can reach the toolkit. No exception leaves main: an error
+// that ends the program is shown (or, without an application, printed) and the exit status says
+// it failed.
+int main(int argc, char** argv) {
   varnel::process::KeepStandardDescriptorsOpen();
   varnel::process::IgnoreBrokenPipes();
+  const varnel::WindowCommandLine commandLine =
+      varnel::ParseWindowCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (commandLine.action == varnel::WindowCommandLine::Action::kShowHelp) {
+    std::printf("%s", varnel::WindowUsageText().c_str());
+    return 0;
+  }
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};
   varnel::link_loader::SecureLibrarySearchPath();
   varnel::UseWholeScaleFactors();
   try {
+    if (commandLine.action == varnel::WindowCommandLine::Action::kUsageError) {
+      std::fprintf(stderr, "varnel: %s\n%s", commandLine.error.c_str(),
+                   varnel::WindowUsageText().c_str());
+      if (HasDisplay()) {
+        QApplication application(qt_argc, qt_argv);
+        varnel::MessageBoxErrorDisplay().Show(varnel::ErrorDisplayText(commandLine.error) + "\n\n" +
+                                              varnel::WindowUsageText());
+      }
+      return varnel::kUsageOrFileError;
+    }
     QApplication application(qt_argc, qt_argv);
     try {
-      varnel::TRCom window;
+      varnel::TRCom window(commandLine.options);
       varnel::RCom = &window;
       window.show();
       application.exec();

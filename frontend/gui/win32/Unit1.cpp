@@ -26,7 +26,8 @@ constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, newer than the oldest he
 
 }  // namespace
 
-TRCom::TRCom(std::unique_ptr<FrontEnd> front_end) : controller_(*this, std::move(front_end)) {}
+TRCom::TRCom(std::unique_ptr<FrontEnd> front_end, const WindowOptions& options)
+    : controller_(*this, std::move(front_end), options) {}
 
 TRCom::~TRCom() {
   if (frame_ != nullptr) {

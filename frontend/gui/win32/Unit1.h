@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gui/window_controller.h"
+#include "gui/window_options.h"
 #include "gui/window_shell.h"
 #include "job/front_end.h"
 #include "job/gauge_model.h"
@@ -21,7 +22,7 @@ struct GaugeAndLabel;
 // windows of their own: the frame paints them, the label after the gauge.
 class TRCom : public WindowShell {
  public:
-  explicit TRCom(std::unique_ptr<FrontEnd> front_end);
+  explicit TRCom(std::unique_ptr<FrontEnd> front_end, const WindowOptions& options = {});
   virtual ~TRCom();
   TRCom(const TRCom&) = delete;
   TRCom& operator=(const TRCom&) = delete;

@@ -1,12 +1,17 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Unit1.h"
 #include "gui/error_text.h"
+#include "gui/window_options.h"
 #include "os/link_loader.h"
 #include "program_title.h"
+#include "report/job_outcome.h"
 
 namespace {
 
@@ -28,14 +33,38 @@ void ShowFatalError(const char* text) noexcept {
   }
 }
 
+// The arguments as the C runtime split them (in the ANSI code page, as varnel-cli.exe gets its
+// own), so that both programs read a shortcut's options alike.
+std::vector<std::string> ProgramArguments() {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < __argc; ++i) arguments.emplace_back(__argv[i]);
+  return arguments;
+}
+
 }  // namespace
 
-// varnel takes no command line. No exception leaves WinMain: an uncaught one would end the
-// program with a status that reads like another failure.
+// The command line is the window's own (window_options.h): a window program has no console, so
+// the usage and a bad command line are shown in a box. No exception leaves WinMain: an uncaught
+// one would end the program with a status that reads like another failure.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   varnel::link_loader::SecureLibrarySearchPath();
   try {
-    varnel::TRCom window(std::make_unique<varnel::FrontEnd>());
+    const varnel::WindowCommandLine commandLine =
+        varnel::ParseWindowCommandLine(ProgramArguments());
+    switch (commandLine.action) {
+      case varnel::WindowCommandLine::Action::kShowHelp:
+        MessageBoxA(nullptr, varnel::WindowUsageText().c_str(), varnel::ProgramTitle().c_str(),
+                    MB_OK | MB_ICONINFORMATION);
+        return 0;
+      case varnel::WindowCommandLine::Action::kUsageError:
+        ShowFatalError(
+            (varnel::ErrorDisplayText(commandLine.error) + "\n\n" + varnel::WindowUsageText())
+                .c_str());
+        return varnel::kUsageOrFileError;
+      case varnel::WindowCommandLine::Action::kOpenWindow:
+        break;
+    }
+    varnel::TRCom window(std::make_unique<varnel::FrontEnd>(), commandLine.options);
     window.Create(instance);
     varnel::RCom = &window;
     window.Show(show_command);

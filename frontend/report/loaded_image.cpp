@@ -1,4 +1,4 @@
-#include "cli/loaded_image.h"
+#include "report/loaded_image.h"
 
 #include <cstdio>
 #include <new>
@@ -13,7 +13,7 @@
 #include "printable_text.h"
 #include "varnel_error.h"
 
-namespace varnel::cli {
+namespace varnel {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string FingerprintLine(const std::string& fileName, const LoadedImage& imag
          "): " + numbers + image.sha256;
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel

@@ -1,8 +1,8 @@
-#include "cli/json_line.h"
+#include "report/json_line.h"
 
 #include <cstdio>
 
-namespace varnel::cli {
+namespace varnel {
 
 namespace {
 
@@ -114,4 +114,4 @@ JsonLine& JsonLine::AddFixed3(std::string_view key, double number) {
   return *this;
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel

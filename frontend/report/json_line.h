@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnel::cli {
+namespace varnel {
 
 // Text as a JSON string literal, quotes included. Control characters, quotes and backslashes are
 // escaped; bytes that are not valid UTF-8 (file names in a legacy code page) become U+FFFD, so
@@ -31,4 +31,4 @@ class JsonLine {
   std::string members_;
 };
 
-}  // namespace varnel::cli
+}  // namespace varnel

@@ -1,14 +1,14 @@
-#include "cli/job_log_line.h"
+#include "report/job_log_line.h"
 
 #include <cstdio>
 
-#include "cli/json_line.h"
 #include "job/outcome_texts.h"
 #include "job/signal_name.h"
 #include "os/host_facts.h"
 #include "os/system_text.h"
+#include "report/json_line.h"
 
-namespace varnel::cli {
+namespace varnel {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
   return line.Text();
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel

@@ -1,8 +1,8 @@
-#include "cli/job_outcome.h"
+#include "report/job_outcome.h"
 
 #include <csignal>
 
-namespace varnel::cli {
+namespace varnel {
 
 ExitStatus ExitStatusFor(const JobReport& report) {
   using Outcome = JobReport::Outcome;
@@ -34,4 +34,4 @@ ExitStatus ExitStatusFor(const JobReport& report) {
   return kJobFailed;
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel

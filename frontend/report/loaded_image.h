@@ -7,7 +7,7 @@
 #include "image/byte_stream.h"
 #include "image/image_format.h"
 
-namespace varnel::cli {
+namespace varnel {
 
 // An image loaded once for one job or a whole series, with the fingerprints the operator checks
 // and the log records.
@@ -30,4 +30,4 @@ LoadedImage LoadImage(const std::string& fileName, ImageFormat format);
 // "Image x.hex (ihex): 65536 bytes, CRC-32 0x1A2B3C4D, SHA-256 9f86d0...".
 std::string FingerprintLine(const std::string& fileName, const LoadedImage& image);
 
-}  // namespace varnel::cli
+}  // namespace varnel

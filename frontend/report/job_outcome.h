@@ -2,7 +2,7 @@
 
 #include "job/job_report.h"
 
-namespace varnel::cli {
+namespace varnel {
 
 // varnel-cli's exit status; --help and the README list the same.
 enum ExitStatus : int {
@@ -21,4 +21,4 @@ enum ExitStatus : int {
 // outcome's problems and details (job/outcome_texts.h).
 ExitStatus ExitStatusFor(const JobReport& report);
 
-}  // namespace varnel::cli
+}  // namespace varnel

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "cli/job_runner.h"
-#include "cli/loaded_image.h"
+#include "report/job_run.h"
+#include "report/loaded_image.h"
 
-namespace varnel::cli {
+namespace varnel {
 
 // What a log line tells beside the job's own record. Texts are as the system gave them (the
 // host's name, file names): the line carries them in UTF-8.
@@ -29,4 +29,4 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
 // "2026-12-16T20:31:05.123Z": UTC with milliseconds.
 std::string UtcTimestamp(std::chrono::system_clock::time_point when);
 
-}  // namespace varnel::cli
+}  // namespace varnel

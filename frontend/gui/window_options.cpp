@@ -1,0 +1,74 @@
+#include "gui/window_options.h"
+
+#include "adapter/ascii_case.h"
+#include "option_syntax.h"
+#include "printable_text.h"
+
+namespace varnel {
+
+namespace {
+
+WindowCommandLine UsageError(std::string error) {
+  WindowCommandLine line;
+  line.action = WindowCommandLine::Action::kUsageError;
+  line.error = std::move(error);
+  return line;
+}
+
+}  // namespace
+
+// The checks and their words are varnel-cli's, so that a shortcut's options mean the same in
+// either program.
+WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& arguments) {
+  WindowCommandLine line;
+  std::string value;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      line.action = WindowCommandLine::Action::kShowHelp;
+      return line;
+    } else if (TakeOptionValue(arguments, i, "--adapter", value)) {
+      if (value.empty()) {
+        return UsageError("--adapter needs an adapter ID (see varnel-cli --list-adapters)");
+      }
+      line.options.adapterId = value;
+    } else if (TakeOptionValue(arguments, i, "--log", value)) {
+      if (value.empty()) return UsageError("--log needs a file");
+      line.options.logFile = value;
+    } else if (TakeOptionValue(arguments, i, "--expect-sha256", value)) {
+      if (!IsSha256Text(value)) return UsageError("--expect-sha256 needs 64 hexadecimal digits");
+      line.options.expectedSha256 = adapter::Lowercase(value);
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      return UsageError("unknown option " + PrintableText(argument));
+    } else {
+      // An image on the command line would be programmed without the operator picking it.
+      return UsageError("unexpected argument " + PrintableText(argument) +
+                        ": the image is picked in the window");
+    }
+  }
+  line.action = WindowCommandLine::Action::kOpenWindow;
+  return line;
+}
+
+std::string WindowUsageText() {
+  return "Usage: varnel [OPTIONS]\n"
+         "Shows the window that programs an image into the target chip through the programming\n"
+         "adapter and verifies it. The options are for a production bench, set once in the\n"
+         "shortcut that starts the window; they hold for every job it runs.\n"
+         "\n"
+         "  --adapter ID            program the chip on the adapter with this ID (the USB port\n"
+         "                          it is plugged into, as varnel-cli --list-adapters shows it);\n"
+         "                          without it, the first adapter in port order\n"
+         "  --log FILE              append one JSON line per job to FILE, as varnel-cli --log\n"
+         "                          writes it (tool \"varnel\", chip: the job's number since the\n"
+         "                          window opened); a job runs only when FILE can be opened\n"
+         "  --expect-sha256 HEX     program only an image whose SHA-256 is HEX (64 hex digits)\n"
+         "  --help                  show this text\n"
+         "\n"
+         "Exit status:\n"
+         "  0    the window was closed\n"
+         "  1    an error ended the program\n"
+         "  2    bad command line; no window was shown\n";
+}
+
+}  // namespace varnel

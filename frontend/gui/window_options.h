@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varnel {
+
+// The bench options of the window, set once in a desktop shortcut; they hold for every job.
+struct WindowOptions {
+  std::string adapterId;       // empty: the first adapter
+  std::string logFile;         // empty: no log
+  std::string expectedSha256;  // empty: any image; else 64 hex digits in lower case
+};
+
+// The window's command line, read alike by both toolkits' programs.
+struct WindowCommandLine {
+  enum class Action { kOpenWindow, kShowHelp, kUsageError };
+
+  Action action = Action::kUsageError;
+  WindowOptions options;
+  std::string error;  // what is wrong, for kUsageError
+};
+
+WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& arguments);
+
+std::string WindowUsageText();
+
+}  // namespace varnel

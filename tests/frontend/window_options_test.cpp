@@ -1,0 +1,107 @@
+// The window's command line, as both toolkits' programs read it. Runs natively and under wine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/window_options.h"
+
+namespace {
+
+using Action = varnel::WindowCommandLine::Action;
+
+TEST(WindowCommandLine, OptionsOrTheProblem) {
+  const std::string hex(64, 'a');
+  const std::string mixedHex = "0123456789ABCDEFabcdef" + std::string(42, 'F');
+  const std::string lowerHex = "0123456789abcdefabcdef" + std::string(42, 'f');
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::string adapter;
+    std::string log;
+    std::string sha256;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, Action::kOpenWindow, "", "", "", ""},
+      {{"--adapter", "1-1.2", "--log", "bench.log", "--expect-sha256", hex},
+       Action::kOpenWindow,
+       "1-1.2",
+       "bench.log",
+       hex,
+       ""},
+      {{"--adapter=14.0-2.1", "--log=C:\\logs\\a b.log", "--expect-sha256=" + hex},
+       Action::kOpenWindow,
+       "14.0-2.1",
+       "C:\\logs\\a b.log",
+       hex,
+       ""},
+      // Compared with the image's lower-case fingerprint; the last of a repeated option holds.
+      {{"--expect-sha256", mixedHex}, Action::kOpenWindow, "", "", lowerHex, ""},
+      {{"--log", "a.log", "--log", "b.log"}, Action::kOpenWindow, "", "b.log", "", ""},
+      // A value that looks like an option is still the value.
+      {{"--log", "--help"}, Action::kOpenWindow, "", "--help", "", ""},
+      {{"--help"}, Action::kShowHelp, "", "", "", ""},
+      {{"--adapter", "1-1", "-h"}, Action::kShowHelp, "", "", "", ""},
+      {{"--adapter"},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "--adapter needs an adapter ID (see varnel-cli --list-adapters)"},
+      {{"--adapter="},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "--adapter needs an adapter ID (see varnel-cli --list-adapters)"},
+      {{"--log"}, Action::kUsageError, "", "", "", "--log needs a file"},
+      {{"--expect-sha256", hex.substr(1)},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "--expect-sha256 needs 64 hexadecimal digits"},
+      {{"--expect-sha256", hex.substr(1) + "g"},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "--expect-sha256 needs 64 hexadecimal digits"},
+      {{"--expect-sha256"},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "--expect-sha256 needs 64 hexadecimal digits"},
+      {{"--series"}, Action::kUsageError, "", "", "", "unknown option --series"},
+      {{"--adapterx", "1"}, Action::kUsageError, "", "", "", "unknown option --adapterx"},
+      {{"--log\x1b[2J"}, Action::kUsageError, "", "", "", "unknown option --log\\x1B[2J"},
+      {{"image.bin"},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "unexpected argument image.bin: the image is picked in the window"},
+      {{"-"},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "unexpected argument -: the image is picked in the window"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += "[" + argument + "]";
+    SCOPED_TRACE(shown);
+    const varnel::WindowCommandLine line = varnel::ParseWindowCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.error, c.error);
+    if (c.action != Action::kOpenWindow) continue;
+    EXPECT_EQ(line.options.adapterId, c.adapter);
+    EXPECT_EQ(line.options.logFile, c.log);
+    EXPECT_EQ(line.options.expectedSha256, c.sha256);
+  }
+}
+
+}  // namespace
