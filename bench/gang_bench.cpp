@@ -57,7 +57,10 @@ long TreeResidentKiB(pid_t pid) {
 }
 
 RunFigures RunCli(int adapters, bool gang, const std::string& image) {
-  std::string setup = "adapters=" + std::to_string(adapters) +
+  // Every process that loads the virtual library holds a bus with all the adapters' target
+  // memories: at the image's size, so that the figure is mostly the program's own.
+  std::string setup = "adapters=" + std::to_string(adapters) + ",memory=" +
+                      std::to_string(kImageBytes) +
                       ",delay-us=" + std::to_string(kMicrosecondsPerReport);
   std::vector<std::string> environment = {"VARNEL_VIRTUAL_ADAPTER=" + setup};
   for (char** variable = environ; *variable != nullptr; ++variable) {
