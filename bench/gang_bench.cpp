@@ -59,8 +59,8 @@ long TreeResidentKiB(pid_t pid) {
 RunFigures RunCli(int adapters, bool gang, const std::string& image) {
   // Every process that loads the virtual library holds a bus with all the adapters' target
   // memories: at the image's size, so that the figure is mostly the program's own.
-  std::string setup = "adapters=" + std::to_string(adapters) + ",memory=" +
-                      std::to_string(kImageBytes) +
+  std::string setup = "adapters=" + std::to_string(adapters) +
+                      ",memory=" + std::to_string(kImageBytes) +
                       ",delay-us=" + std::to_string(kMicrosecondsPerReport);
   std::vector<std::string> environment = {"VARNEL_VIRTUAL_ADAPTER=" + setup};
   for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
 
   RunFigures single;
   if (!MedianRun(1, false, image, single)) return 1;
-  std::printf("| adapters | wall time (s) | ÷ one adapter's job | peak memory, parent + workers (MiB) |\n");
+  std::printf(
+      "| adapters | wall time (s) | ÷ one adapter's job | peak memory, parent + workers (MiB) |\n");
   std::printf("|---|---|---|---|\n");
   std::printf("| 1 (no --gang) | %.2f | 1.00 | %.1f |\n", single.seconds, single.peakMiB);
   std::vector<bench::Figure> figures;

@@ -116,7 +116,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (images.empty()) return UsageError("no image file given");
   if (images.size() > 1) return UsageError("only one image file can be programmed at a time");
-  line.action = gang                     ? CommandLine::Action::kRunGang
+  line.action = gang                      ? CommandLine::Action::kRunGang
                 : line.gangWorkerSet != 0 ? CommandLine::Action::kGangWorker
                                           : CommandLine::Action::kRunJob;
   line.imageFile = images.front();

@@ -26,8 +26,8 @@ std::string GangRowText(const std::string& adapterId, size_t idWidth, const std:
   char figure[8];
   std::snprintf(figure, sizeof figure, "%3d%%", percent);
   return Padded(PrintableText(adapterId), idWidth) + "  " +
-         Padded(step.empty() ? "Waiting..." : step, kStepWidth) + "[" +
-         std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] " + figure;
+         Padded(step.empty() ? "Waiting..." : step, kStepWidth) + "[" + std::string(filled, '#') +
+         std::string(kBarWidth - filled, ' ') + "] " + figure;
 }
 
 GangBoard::GangBoard(std::FILE* out, bool live, std::vector<std::string> adapterIds)

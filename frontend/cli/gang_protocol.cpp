@@ -56,8 +56,8 @@ std::string GangLine(const GangMessage& message) {
       line += " " + std::to_string(message.number);
       break;
     case Kind::kResult:
-      line += " " + std::to_string(message.number) + " " + message.name + " " +
-              OneLine(message.text);
+      line +=
+          " " + std::to_string(message.number) + " " + message.name + " " + OneLine(message.text);
       break;
     case Kind::kAlive:
       break;

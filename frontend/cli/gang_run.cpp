@@ -79,7 +79,8 @@ std::vector<std::string> JobArguments(const CommandLine& commandLine, const Load
   if (!commandLine.linkLibraryFile.empty()) {
     arguments.insert(arguments.end(), {"--link", commandLine.linkLibraryFile});
   }
-  if (!commandLine.logFile.empty()) arguments.insert(arguments.end(), {"--log", commandLine.logFile});
+  if (!commandLine.logFile.empty())
+    arguments.insert(arguments.end(), {"--log", commandLine.logFile});
   arguments.insert(arguments.end(), {"--format", ImageFormatName(image.format), "--expect-sha256",
                                      image.sha256, "--", commandLine.imageFile});
   return arguments;

@@ -126,8 +126,8 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
     RunningChip& chip = chips[i];
     chip.result.adapterId = setup.adapterIds[i];
     std::string error;
-    chip.worker = process::WorkerProcess::Start(WorkerArguments(setup, set, chip.result.adapterId),
-                                                error);
+    chip.worker =
+        process::WorkerProcess::Start(WorkerArguments(setup, set, chip.result.adapterId), error);
     if (!chip.worker) {
       EndWithoutResult(chip, error, 0);
       chip.done = true;

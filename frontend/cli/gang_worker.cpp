@@ -95,7 +95,8 @@ class GangWorkerView : public JobView {
     } else if (Clock::now() - reporter_.LastSent() >= kAliveInterval) {
       reporter_.Send(Kind::kAlive);
     }
-    if (const int signal = process::PendingStopSignal(); signal != 0 && !frontEnd_.StopRequested()) {
+    if (const int signal = process::PendingStopSignal();
+        signal != 0 && !frontEnd_.StopRequested()) {
       frontEnd_.RequestStop(signal);
     }
   }
@@ -163,8 +164,7 @@ int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
   } else {
     exitStatus = ExitStatusFor(run.report);
     for (const std::string& line : OutcomeDetails(run.report)) reporter.Send(Kind::kDetail, line);
-    for (const std::string& line :
-         OutcomeProblems(run.report, frontEnd.LinkModule.libraryFile)) {
+    for (const std::string& line : OutcomeProblems(run.report, frontEnd.LinkModule.libraryFile)) {
       reporter.Send(Kind::kProblem, line);
     }
   }

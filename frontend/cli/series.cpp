@@ -74,8 +74,7 @@ SeriesResult RunSeries(SeriesSteps& steps) {
     }
   }
   const std::string sets =
-      tally.sets == 0 ? ""
-                      : std::to_string(tally.sets) + (tally.sets == 1 ? " set, " : " sets, ");
+      tally.sets == 0 ? "" : std::to_string(tally.sets) + (tally.sets == 1 ? " set, " : " sets, ");
   steps.Say("Series ended (" + ending + "): " + sets + std::to_string(tally.chips) +
             (tally.chips == 1 ? " chip — " : " chips — ") + TallyText(tally));
   if (result.exitStatus == 0) {

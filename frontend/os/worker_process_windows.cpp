@@ -158,10 +158,9 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBuffer.data());
   const bool listMade =
       InitializeProcThreadAttributeList(attributes, 1, 0, &attributeSize) &&
-      UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                nullInput == INVALID_HANDLE_VALUE ? sizeof(HANDLE)
-                                                                  : sizeof inherited,
-                                nullptr, nullptr);
+      UpdateProcThreadAttribute(
+          attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+          nullInput == INVALID_HANDLE_VALUE ? sizeof(HANDLE) : sizeof inherited, nullptr, nullptr);
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -171,9 +170,9 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
   startup.StartupInfo.hStdError = writeEnd;
   startup.lpAttributeList = listMade ? attributes : nullptr;
   PROCESS_INFORMATION started{};
-  const BOOL created = CreateProcessW(
-      self.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-      listMade ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr, &startup.StartupInfo, &started);
+  const BOOL created = CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      listMade ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr,
+                                      &startup.StartupInfo, &started);
   const DWORD failure = GetLastError();
   if (listMade) DeleteProcThreadAttributeList(attributes);
   CloseHandle(writeEnd);

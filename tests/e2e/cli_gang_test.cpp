@@ -24,7 +24,8 @@ class CliGang : public testing::Test {
   // The bus setup with a memory dump for each of `adapters`, plus `faults`.
   std::string Setup(int adapters, const std::string& faults = "") const {
     std::string setup = "adapters=" + std::to_string(adapters);
-    for (int n = 1; n <= adapters; ++n) setup += ",memory-dump@" + std::to_string(n) + "=" + Dump(n);
+    for (int n = 1; n <= adapters; ++n)
+      setup += ",memory-dump@" + std::to_string(n) + "=" + Dump(n);
     return faults.empty() ? setup : setup + "," + faults;
   }
   std::string Dump(int adapter) const { return folder.File("chip" + std::to_string(adapter)); }
@@ -106,8 +107,7 @@ TEST_F(CliGang, AFaultyAdapterFailsOnlyItsOwnChip) {
     EXPECT_EQ(exitStatus, 1) << out;
     EXPECT_NE(out.find(c.failedLine), std::string::npos) << out;
     for (const int passing : {1, 3}) {
-      EXPECT_NE(out.find("virtual-" + std::to_string(passing) + kPassed), std::string::npos)
-          << out;
+      EXPECT_NE(out.find("virtual-" + std::to_string(passing) + kPassed), std::string::npos) << out;
       EXPECT_TRUE(ChipHoldsImage(passing)) << passing;
     }
   }
@@ -152,7 +152,8 @@ TEST_F(CliGang, CtrlCStopsEveryWorker) {
   image = ImageBytes(64 * 1024, 3);
   imageFile = folder.Write("large.bin", image);
   const auto cli = Start(Setup(3, "delay-us=1000"), {"--log", logFile});
-  for (const char* id : {"virtual-1  Program...", "virtual-2  Program...", "virtual-3  Program..."}) {
+  for (const char* id :
+       {"virtual-1  Program...", "virtual-2  Program...", "virtual-3  Program..."}) {
     ASSERT_TRUE(cli->WaitFor(id)) << cli->output;
   }
   cli->Signal(SIGINT);

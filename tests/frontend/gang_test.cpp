@@ -57,9 +57,9 @@ TEST(GangProtocol, MessagesSurviveTheirLine) {
 
 // What a link library prints on the worker's standard error, or a cut line, is no message.
 TEST(GangProtocol, OtherLinesAreNoMessages) {
-  for (const char* line : {"Reset device failed.", "", "#gang", "#gang walk", "#gang percent",
-                           "#gang percent 4x", "#gang result", "#gang result x success",
-                           "#gang result 0", "varnel-cli: #gang step"}) {
+  for (const char* line :
+       {"Reset device failed.", "", "#gang", "#gang walk", "#gang percent", "#gang percent 4x",
+        "#gang result", "#gang result x success", "#gang result 0", "varnel-cli: #gang step"}) {
     EXPECT_FALSE(varnel::cli::ParseGangLine(line).has_value()) << line;
   }
 }
@@ -71,8 +71,8 @@ TEST(GangExitStatus, AllPassedAllAlikeOrAFailedChip) {
     int exitStatus;
   };
   const Case cases[] = {
-      {{0, 0, 0}, 0, 0},   {{0, 1, 0}, 0, 1},     {{3, 3}, 0, 3},    {{3, 4}, 0, 1},
-      {{0, 3}, 0, 1},      {{130, 130}, 2, 130},  {{0, 130}, 2, 130}, {{0, 0}, 15, 143},
+      {{0, 0, 0}, 0, 0}, {{0, 1, 0}, 0, 1},    {{3, 3}, 0, 3},     {{3, 4}, 0, 1},
+      {{0, 3}, 0, 1},    {{130, 130}, 2, 130}, {{0, 130}, 2, 130}, {{0, 0}, 15, 143},
   };
   for (const Case& c : cases) {
     varnel::cli::GangSetResult result;
