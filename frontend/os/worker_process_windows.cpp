@@ -150,31 +150,19 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
   HANDLE nullInput = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, 0, nullptr);
 
-  // Only the worker's own handles are inherited, not those of its sibling workers' pipes.
-  HANDLE inherited[] = {writeEnd, nullInput};
-  SIZE_T attributeSize = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeSize);
-  std::string attributeBuffer(attributeSize, '\0');
-  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBuffer.data());
-  const bool listMade =
-      InitializeProcThreadAttributeList(attributes, 1, 0, &attributeSize) &&
-      UpdateProcThreadAttribute(
-          attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-          nullInput == INVALID_HANDLE_VALUE ? sizeof(HANDLE) : sizeof inherited, nullptr, nullptr);
-
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = nullInput;
-  startup.StartupInfo.hStdOutput = writeEnd;
-  startup.StartupInfo.hStdError = writeEnd;
-  startup.lpAttributeList = listMade ? attributes : nullptr;
+  // Inheriting is safe without a list of the handles to inherit (which Windows XP lacks): the
+  // workers are started one after the other from one thread, each pipe's write end is closed
+  // here as soon as its worker has it, and the read ends are not inheritable.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullInput;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
   PROCESS_INFORMATION started{};
-  const BOOL created = CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      listMade ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr,
-                                      &startup.StartupInfo, &started);
+  const BOOL created = CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &started);
   const DWORD failure = GetLastError();
-  if (listMade) DeleteProcThreadAttributeList(attributes);
   CloseHandle(writeEnd);
   if (nullInput != INVALID_HANDLE_VALUE) CloseHandle(nullInput);
   if (!created) {
@@ -188,7 +176,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
 
 void WorkerProcess::AwaitOutput(const std::vector<WorkerProcess*>& workers,
                                 std::chrono::milliseconds timeout) {
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout.count());
+  const DWORD started = GetTickCount();
   for (;;) {
     bool anyOpen = false;
     for (WorkerProcess* worker : workers) {
@@ -197,7 +185,8 @@ void WorkerProcess::AwaitOutput(const std::vector<WorkerProcess*>& workers,
       anyOpen = anyOpen || windowsWorker->OutputOpen();
     }
     if (!anyOpen) return;
-    if (GetTickCount64() >= deadline) return;
+    // Unsigned arithmetic: right across the counter's wrap after 49 days.
+    if (GetTickCount() - started >= static_cast<DWORD>(timeout.count())) return;
     Sleep(kPipeLookMilliseconds);
   }
 }
