@@ -152,9 +152,9 @@ TEST_F(CliGang, CtrlCStopsEveryWorker) {
   image = ImageBytes(64 * 1024, 3);
   imageFile = folder.Write("large.bin", image);
   const auto cli = Start(Setup(3, "delay-us=1000"), {"--log", logFile});
-  for (const char* id :
-       {"virtual-1  Program...", "virtual-2  Program...", "virtual-3  Program..."}) {
-    ASSERT_TRUE(cli->WaitFor(id)) << cli->output;
+  // Every worker's program pass has begun, in whatever order they got there.
+  for (int started = 0; started < 3; ++started) {
+    ASSERT_TRUE(cli->WaitFor("  Program...")) << cli->output;
   }
   cli->Signal(SIGINT);
   EXPECT_EQ(cli->Wait(), 130) << cli->output;
