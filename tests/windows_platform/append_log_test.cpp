@@ -1,8 +1,10 @@
-// The log writer's Windows side: appends from two writers at once stay whole lines.
+// The log writer's Windows side: appends from two writers at once stay whole lines, and a line
+// left cut by another writer is never continued.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,6 +73,22 @@ TEST(AppendLogWindows, TwoWritersNeverInterleaveInsideALine) {
     EXPECT_EQ(line + "\n", expected);
   }
   EXPECT_EQ(lines, 2 * kLines);
+  in.close();
+  fs::remove(file);
+}
+
+TEST(AppendLogWindows, ALineNeverContinuesALineThatAnotherWriterLeftCut) {
+  const fs::path file = fs::temp_directory_path() / "varnel-append-log-cut.log";
+  std::ofstream(file, std::ios::binary) << "{\"whole\":1}\n{\"cut\":";
+  std::string error;
+  auto log = varnel::AppendLog::Open(file.string(), error);
+  ASSERT_NE(log, nullptr) << error;
+  ASSERT_TRUE(log->AppendLine("{\"next\":2}\n", error)) << error;
+  ASSERT_TRUE(log->AppendLine("{\"next\":3}\n", error)) << error;
+  log.reset();
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text, "{\"whole\":1}\n{\"cut\":\n{\"next\":2}\n{\"next\":3}\n");
   in.close();
   fs::remove(file);
 }
