@@ -1,5 +1,8 @@
 #include "cli/command_line.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "option_syntax.h"
 #include "printable_text.h"
 
@@ -22,6 +25,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   std::vector<std::string> images;
   std::string value;
   bool listAdapters = false;
+  bool gang = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -42,6 +46,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.adapterId = value;
     } else if (argument == "--list-adapters") {
       listAdapters = true;
+    } else if (argument == "--gang") {
+      gang = true;
+    } else if (TakeOptionValue(arguments, i, kGangWorkerOption, value)) {
+      // Not in the usage text: only a gang starts its workers so.
+      int set = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), set);
+      if (error != std::errc() || end != value.data() + value.size() || set < 1) {
+        return UsageError(std::string(kGangWorkerOption) + " needs a set number");
+      }
+      line.gangWorkerSet = set;
     } else if (argument == "--series") {
       line.series = true;
     } else if (TakeOptionValue(arguments, i, "--log", value)) {
@@ -61,6 +75,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return UsageError("unknown option " + PrintableText(argument));
     }
   }
+  if (gang && listAdapters) return UsageError("--gang takes no --list-adapters");
+  if (gang && !line.adapterId.empty()) {
+    return UsageError("--gang programs a chip on every adapter: no --adapter");
+  }
+  if (line.gangWorkerSet != 0 && (gang || listAdapters || line.series || line.adapterId.empty())) {
+    return UsageError(std::string(kGangWorkerOption) + " is for one adapter's job of a gang");
+  }
   if (listAdapters) {
     if (!images.empty()) return UsageError("--list-adapters takes no image file");
     if (!line.adapterId.empty())
@@ -70,13 +91,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (images.empty()) return UsageError("no image file given");
   if (images.size() > 1) return UsageError("only one image file can be programmed at a time");
-  line.action = CommandLine::Action::kRunJob;
+  line.action = gang                      ? CommandLine::Action::kRunGang
+                : line.gangWorkerSet != 0 ? CommandLine::Action::kGangWorker
+                                          : CommandLine::Action::kRunJob;
   line.imageFile = images.front();
   return line;
 }
 
 std::string UsageText() {
   return "Usage: varnel-cli [OPTIONS] IMAGE\n"
+         "       varnel-cli --gang [OPTIONS] IMAGE\n"
          "       varnel-cli [--link FILE] --list-adapters\n"
          "Programs IMAGE into the target chip through the programming adapter, reads it back and\n"
          "verifies it. Before that it prints the image's length, CRC-32 and SHA-256.\n"
@@ -104,6 +128,12 @@ std::string UsageText() {
          "  --adapter ID            program the chip on the adapter with this ID (the USB port\n"
          "                          it is plugged into, as --list-adapters shows it); without\n"
          "                          it, the first adapter in port order\n"
+         "  --gang                  program a chip on every attached adapter at once, each in a\n"
+         "                          process of its own: a row per adapter with its step and\n"
+         "                          percent, then a result line per adapter (its ID, outcome,\n"
+         "                          short text and the first difference); with --series, Enter\n"
+         "                          starts the next set of chips; with --log, a line per chip\n"
+         "                          with its adapter and set. Not with --adapter\n"
          "  --link FILE             load this link library file instead of the default one\n"
          "  --list-adapters         list the attached adapters, one line each: its ID (the USB\n"
          "                          port it is plugged into) and, on Linux, its hidraw nodes;\n"
@@ -113,10 +143,11 @@ std::string UsageText() {
          "\n"
          "Exit status:\n"
          "  0    programmed and verified; with --series: at least one chip ran and every chip\n"
-         "       passed\n"
+         "       passed; with --gang: every adapter's chip passed\n"
          "  1    program, verify or another step of the job failed (a line says which), or an\n"
          "       unexpected error (such as memory running out) stopped it; with --series: a\n"
-         "       chip failed\n"
+         "       chip failed; with --gang: a chip failed, unless all failed the same way, which\n"
+         "       then gives the status they share\n"
          "  2    usage or image file error, or an image other than --expect-sha256; nothing\n"
          "       was sent. Also: the log cannot be written, or IMAGE changed during a series\n"
          "  3    no adapter found (or none with the --adapter ID: a line lists the IDs\n"

@@ -9,7 +9,15 @@
 namespace varnel::cli {
 
 struct CommandLine {
-  enum class Action { kRunJob, kListAdapters, kShowHelp, kShowVersion, kUsageError };
+  enum class Action {
+    kRunJob,
+    kRunGang,     // --gang: a job on every attached adapter at once
+    kGangWorker,  // one adapter's job of a gang, started by the gang itself
+    kListAdapters,
+    kShowHelp,
+    kShowVersion,
+    kUsageError,
+  };
 
   Action action = Action::kUsageError;
   std::string linkLibraryFile;  // empty: the default name
@@ -19,8 +27,12 @@ struct CommandLine {
   std::string logFile;                // empty: no log
   std::string expectedSha256;         // empty: any image; else 64 hex digits
   std::string adapterId;              // empty: the first adapter
+  int gangWorkerSet = 0;              // kGangWorker: the number of the gang's set, from 1
   std::string error;                  // what is wrong, for kUsageError
 };
+
+// How a gang starts the job of one of its adapters: --gang-worker=SET.
+inline constexpr const char* kGangWorkerOption = "--gang-worker";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 

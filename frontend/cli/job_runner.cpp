@@ -16,24 +16,26 @@ void StoppableConsoleView::PumpMessages() {
   }
 }
 
-JobRun RunJobOnLoadedImage(FrontEnd& frontEnd, StoppableConsoleView& view, ByteStream& image,
-                           std::FILE* errorOut) {
+JobRun RunJobRecordingErrors(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   JobRun run;
   try {
     RunJobOnImage(frontEnd, view, image);
   } catch (const std::exception& error) {
-    view.ClearProgress();
     run.endedEarlyReason = std::string("the job ended early: ") + error.what();
-    std::fprintf(errorOut, "varnel-cli: %s\n", run.endedEarlyReason.c_str());
     run.endedEarly = kJobFailed;
   } catch (...) {
-    view.ClearProgress();
     run.endedEarlyReason = "the job ended early on an error of the link library";
-    std::fprintf(errorOut, "varnel-cli: %s\n", run.endedEarlyReason.c_str());
     run.endedEarly = kJobFailed;
   }
-  view.ClearProgress();
   run.report = frontEnd.LastJob;
+  return run;
+}
+
+JobRun RunJobOnLoadedImage(FrontEnd& frontEnd, StoppableConsoleView& view, ByteStream& image,
+                           std::FILE* errorOut) {
+  JobRun run = RunJobRecordingErrors(frontEnd, view, image);
+  view.ClearProgress();
+  if (run.endedEarly) std::fprintf(errorOut, "varnel-cli: %s\n", run.endedEarlyReason.c_str());
   return run;
 }
 

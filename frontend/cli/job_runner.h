@@ -26,7 +26,11 @@ class StoppableConsoleView : public ConsoleView {
 };
 
 // Runs the job on a loaded image (positioned at its start; it is left there for the next job).
-// The progress bar is off the terminal when it returns.
+// An error that ends the job early is recorded in the JobRun, not printed.
+JobRun RunJobRecordingErrors(FrontEnd& frontEnd, JobView& view, ByteStream& image);
+
+// The same on a console: the error that ended the job early is printed on errorOut. The progress
+// bar is off the terminal when it returns.
 JobRun RunJobOnLoadedImage(FrontEnd& frontEnd, StoppableConsoleView& view, ByteStream& image,
                            std::FILE* errorOut);
 

@@ -6,6 +6,8 @@
 #include "cli/adapter_list.h"
 #include "cli/command_line.h"
 #include "cli/console_run.h"
+#include "cli/gang_run.h"
+#include "cli/gang_worker.h"
 #include "os/link_loader.h"
 #include "os/process_hygiene.h"
 #include "report/job_outcome.h"
@@ -13,6 +15,8 @@
 using varnel::cli::CommandLine;
 
 namespace {
+
+constexpr const char* kTool = "varnel-cli " VARNEL_VERSION;
 
 int Run(int argc, char** argv) {
   const CommandLine commandLine =
@@ -30,10 +34,14 @@ int Run(int argc, char** argv) {
       return varnel::kUsageOrFileError;
     case CommandLine::Action::kListAdapters:
       return varnel::cli::ListAdapters(commandLine, stdout, stderr);
+    case CommandLine::Action::kRunGang:
+      return varnel::cli::RunGang(commandLine);
+    case CommandLine::Action::kGangWorker:
+      return varnel::cli::RunGangWorker(commandLine, kTool);
     case CommandLine::Action::kRunJob:
       break;
   }
-  return varnel::cli::RunFromConsole(commandLine, "varnel-cli " VARNEL_VERSION);
+  return varnel::cli::RunFromConsole(commandLine, kTool);
 }
 
 }  // namespace

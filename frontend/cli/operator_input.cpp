@@ -15,7 +15,7 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 OperatorChoice OperatorInput::AskForChip(int chip) {
-  std::fprintf(prompts_, "Put in chip %d and press Enter (q to stop): ", chip);
+  std::fprintf(prompts_, "Put in %s %d and press Enter (q to stop): ", round_.c_str(), chip);
   std::fflush(prompts_);
   std::string line;
   for (;;) {
@@ -30,7 +30,7 @@ OperatorChoice OperatorInput::AskForChip(int chip) {
     if (echoAnswers_) std::fprintf(prompts_, "%s\n", PrintableText(answer).c_str());
     if (answer.empty()) return OperatorChoice::kNextChip;
     if (answer == "q" || answer == "Q") return OperatorChoice::kStop;
-    std::fprintf(prompts_, "Press Enter for chip %d, or q and Enter to stop: ", chip);
+    std::fprintf(prompts_, "Press Enter for %s %d, or q and Enter to stop: ", round_.c_str(), chip);
     std::fflush(prompts_);
   }
 }

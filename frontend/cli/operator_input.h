@@ -15,8 +15,10 @@ class OperatorInput {
  public:
   // echoAnswers: repeat each answer after its prompt, for input that a terminal does not echo
   // (a pipe, a file), so that a transcript shows what was answered.
-  OperatorInput(InputLines& input, std::FILE* prompts, bool echoAnswers = false)
-      : input_(input), prompts_(prompts), echoAnswers_(echoAnswers) {}
+  // round: what the operator puts in, before its number ("chip 3", "the chips of set 3").
+  OperatorInput(InputLines& input, std::FILE* prompts, bool echoAnswers = false,
+                std::string round = "chip")
+      : input_(input), prompts_(prompts), echoAnswers_(echoAnswers), round_(std::move(round)) {}
 
   OperatorChoice AskForChip(int chip);
 
@@ -24,6 +26,7 @@ class OperatorInput {
   InputLines& input_;
   std::FILE* prompts_;
   bool echoAnswers_;
+  std::string round_;
 };
 
 }  // namespace varnel::cli

@@ -20,6 +20,12 @@ std::string ChipTallyLine(int chip, bool passed, const SeriesTally& tally) {
          TallyText(tally);
 }
 
+std::string SetTallyLine(int set, int chips, int chipsPassed, const SeriesTally& tally) {
+  return "set " + std::to_string(set) + ": " + std::to_string(chipsPassed) + " of " +
+         std::to_string(chips) + (chips == 1 ? " chip" : " chips") + " passed — " +
+         TallyText(tally);
+}
+
 SeriesResult RunSeries(SeriesSteps& steps) {
   SeriesResult result;
   SeriesTally& tally = result.tally;
@@ -45,9 +51,17 @@ SeriesResult RunSeries(SeriesSteps& steps) {
       }
     }
     const ChipResult chipResult = steps.ProgramChip(chip);
-    ++tally.chips;
-    ++(chipResult.passed ? tally.passed : tally.failed);
-    steps.Say(ChipTallyLine(chip, chipResult.passed, tally));
+    if (chipResult.setChips > 0) {
+      ++tally.sets;
+      tally.chips += chipResult.setChips;
+      tally.passed += chipResult.setChipsPassed;
+      tally.failed += chipResult.setChips - chipResult.setChipsPassed;
+      steps.Say(SetTallyLine(chip, chipResult.setChips, chipResult.setChipsPassed, tally));
+    } else {
+      ++tally.chips;
+      ++(chipResult.passed ? tally.passed : tally.failed);
+      steps.Say(ChipTallyLine(chip, chipResult.passed, tally));
+    }
     if (chipResult.stopSignal != 0) {
       ending = "interrupted";
       result.exitStatus = kSignalExitBase + chipResult.stopSignal;
@@ -59,7 +73,9 @@ SeriesResult RunSeries(SeriesSteps& steps) {
       break;
     }
   }
-  steps.Say("Series ended (" + ending + "): " + std::to_string(tally.chips) +
+  const std::string sets =
+      tally.sets == 0 ? "" : std::to_string(tally.sets) + (tally.sets == 1 ? " set, " : " sets, ");
+  steps.Say("Series ended (" + ending + "): " + sets + std::to_string(tally.chips) +
             (tally.chips == 1 ? " chip — " : " chips — ") + TallyText(tally));
   if (result.exitStatus == 0) {
     const bool allPassed = tally.chips > 0 && tally.failed == 0;

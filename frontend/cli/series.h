@@ -7,8 +7,12 @@ namespace varnel::cli {
 
 enum class OperatorChoice { kNextChip, kStop, kEndOfInput, kStopSignal };
 
+// What one round of a series came to: one chip, or with --gang a set of chips, one per adapter.
 struct ChipResult {
-  bool passed = false;
+  bool passed = false;  // a set: every chip of it passed
+  // A set's chips and how many of them passed; 0 chips for a round of one chip.
+  int setChips = 0;
+  int setChipsPassed = 0;
   // Set when the series cannot go on whatever the operator wants, e.g. the log cannot be
   // written: no further chip may be programmed without its record. A short reason ("the log
   // cannot be written") for the series' last line; ProgramChip has printed the error itself.
@@ -21,9 +25,10 @@ struct ChipResult {
 class SeriesSteps {
  public:
   virtual ~SeriesSteps() = default;
-  // Programs and verifies one chip (numbered from 1), prints its result lines and records it.
+  // Programs and verifies one chip, or one set of chips (numbered from 1), prints its result
+  // lines and records it.
   virtual ChipResult ProgramChip(int chip) = 0;
-  // Waits until the operator has put in the next chip and asks for it, or wants to stop.
+  // Waits until the operator has put in the next chip (or set) and asks for it, or wants to stop.
   virtual OperatorChoice AskForChip(int chip) = 0;
   // Why the image file on disk is no longer the image that was loaded, if it is not.
   virtual std::optional<std::string> ImageChange() = 0;
@@ -33,6 +38,7 @@ class SeriesSteps {
 };
 
 struct SeriesTally {
+  int sets = 0;  // with --gang
   int chips = 0;
   int passed = 0;
   int failed = 0;
@@ -41,13 +47,16 @@ struct SeriesTally {
 // "chip 12: passed — 11 passed, 1 failed"
 std::string ChipTallyLine(int chip, bool passed, const SeriesTally& tally);
 
+// "set 2: 2 of 3 chips passed — 5 passed, 1 failed"
+std::string SetTallyLine(int set, int chips, int chipsPassed, const SeriesTally& tally);
+
 struct SeriesResult {
   SeriesTally tally;
   int exitStatus = 0;
 };
 
-// Programs chip after chip with one loaded image: after each chip its tally line, then the
-// operator's choice. A failed chip does not end the series; a changed image file or a halt
+// Programs chip after chip (or set after set) with one loaded image: after each its tally line,
+// then the operator's choice. A failed chip does not end the series; a changed image file or a halt
 // does, before the next chip; a stop signal (Ctrl-C) during a chip or while the operator is asked
 // ends the series at once. Exit status 0 only when at least one chip ran and every chip passed;
 // 128 + the signal number after a stop signal (129 SIGHUP, 130 SIGINT, 143 SIGTERM); 2 when the

@@ -1,4 +1,5 @@
 #include <io.h>
+#include <windows.h>
 
 #include "os/terminal.h"
 
@@ -6,6 +7,16 @@ namespace varnel {
 
 bool IsTerminal(std::FILE* stream) {
   return _isatty(_fileno(stream)) != 0;
+}
+
+bool TakesCursorMoves(std::FILE* stream) {
+  const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) return false;
+  // Consoles older than Windows 10 refuse the mode and would print the sequences as text.
+  constexpr DWORD kVirtualTerminalProcessing = 0x0004;
+  return (mode & kVirtualTerminalProcessing) != 0 ||
+         SetConsoleMode(console, mode | kVirtualTerminalProcessing) != FALSE;
 }
 
 }  // namespace varnel

@@ -57,6 +57,7 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
       .Add("crc32", crc)
       .Add("sha256", facts.image->sha256);
   if (facts.chip) line.Add("chip", *facts.chip);
+  if (facts.set) line.Add("set", *facts.set);
   // The adapter the job ran on, or the one asked for that was not there.
   const std::string& adapter =
       report.adapterId.empty() ? report.missingAdapterId : report.adapterId;

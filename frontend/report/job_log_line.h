@@ -20,6 +20,7 @@ struct JobLogFacts {
   ImageFormat format = ImageFormat::kRaw;
   const LoadedImage* image = nullptr;
   std::optional<int> chip;  // the chip's number in a series
+  std::optional<int> set;   // with --gang: the set's number (the chips of all adapters at once)
   std::string linkLibraryFile;
 };
 

@@ -351,6 +351,72 @@ jobs_side_by_side() {
 }
 check "jobs on two adapters at once both pass; two on one adapter: one is busy" jobs_side_by_side
 
+# gang_job NAME ADAPTER_OPTIONS...: varnel-cli --gang with a 64 KiB image on three adapters;
+# sets $gang_status and leaves the transcript in $work/gang-NAME.out.
+gang_job() {
+  gang_name=$1
+  shift
+  make_image 65536 $work/gang.bin
+  start_adapter 6 --adapters 3 "$@" || return 1
+  started=$(date +%s)
+  timeout 300 $bin/varnel-cli --gang $work/gang.bin >$work/gang-$gang_name.out 2>&1
+  gang_status=$?
+  gang_seconds=$(($(date +%s) - started))
+  stop_adapter || return 1
+}
+
+# gang_line N: adapter N's result line.
+gang_line() { grep "^uhid-varnel-$adapter_pid-$1  [a-z-]*  " $work/gang-$gang_name.out; }
+
+gang_chip_holds_image() {
+  head -c 65536 $work/memory.$1 >$work/memory.head
+  cmp -s $work/memory.head $work/gang.bin
+}
+
+gang_said() { tr '\n' '|' <$work/gang-$gang_name.out; }
+
+# --gang programs the three chips at once, each adapter in a process of its own.
+gang_all_pass() {
+  gang_job all || return 1
+  while IFS= read -r line; do info "gang: $line"; done <$work/gang-all.out
+  info "gang: exit $gang_status after ${gang_seconds}s"
+  [ $gang_status -eq 0 ] || { reason="exit $gang_status: $(gang_said)"; return 1; }
+  for n in 1 2 3; do
+    gang_line $n | grep -q "  success  Verify Successfully!$" ||
+      { reason="adapter $n: $(gang_said)"; return 1; }
+    gang_chip_holds_image $n || { reason="chip $n lacks the image"; return 1; }
+  done
+}
+check "--gang on three adapters: every chip holds the image, a success line each" gang_all_pass
+
+# A flipped cell on adapter 2 fails that chip alone.
+gang_flip() {
+  gang_job flip --faulty-adapter 2 --flip 100:0x04 || return 1
+  [ $gang_status -eq 1 ] || { reason="exit $gang_status: $(gang_said)"; return 1; }
+  gang_line 2 | grep -q "  verify-false  Verify false! 1 .*First difference at address 0x000064" ||
+    { reason="adapter 2: $(gang_said)"; return 1; }
+  for n in 1 3; do
+    gang_line $n | grep -q "  success  " || { reason="adapter $n: $(gang_said)"; return 1; }
+    gang_chip_holds_image $n || { reason="chip $n lacks the image"; return 1; }
+  done
+}
+check "--gang with a flipped cell on adapter 2: it fails alone (exit 1), the others pass" gang_flip
+
+# Adapter 3 unplugged during the program pass fails its own chip; the gang does not hang.
+gang_unplug() {
+  gang_job unplug --faulty-adapter 3 --unplug-after-writes 300 || return 1
+  [ $gang_status -eq 1 ] || { reason="exit $gang_status after ${gang_seconds}s: $(gang_said)"; return 1; }
+  line=$(gang_line 3)
+  [ -n "$line" ] && ! echo "$line" | grep -q "  success  " ||
+    { reason="adapter 3: $(gang_said)"; return 1; }
+  for n in 1 2; do
+    gang_line $n | grep -q "  success  " || { reason="adapter $n: $(gang_said)"; return 1; }
+    gang_chip_holds_image $n || { reason="chip $n lacks the image"; return 1; }
+  done
+  info "gang, adapter 3 unplugged: $line (exit $gang_status after ${gang_seconds}s)"
+}
+check "--gang with adapter 3 unplugged mid-program: it fails alone, no hang" gang_unplug
+
 # With standard output and error closed, a device opened by the job must not become either of
 # them: the job must still end well and the adapter see no stray bytes.
 closed_output() {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+// What a gang worker (varnel-cli started by a --gang run for one adapter) tells the run that
+// started it, one line each on its standard output:
+//
+//   #gang step TEXT            the job's status text ("Program...", "Verify...", "Program OK!")
+//   #gang percent N            the gauge's whole percent, each time it changes
+//   #gang alive                nothing else for a second: the worker is not hung
+//   #gang detail TEXT          a line that explains the outcome (the first difference, ...)
+//   #gang problem TEXT         a line of what went wrong ("interrupted by SIGINT: ...")
+//   #gang halt TEXT            the series cannot go on ("the log cannot be written")
+//   #gang result EXIT NAME SHORT
+//                              the last line: the exit status the job alone would give, the
+//                              outcome's log name ("verify-false") and its short text
+//                              ("Verify false! 1")
+//
+// Texts are on one line. Anything else on the worker's output (a link library's message on its
+// standard error) is not of the protocol and is shown as it is.
+namespace varnel::cli {
+
+struct GangMessage {
+  enum class Kind { kStep, kPercent, kAlive, kDetail, kProblem, kHalt, kResult };
+  Kind kind = Kind::kAlive;
+  int number = 0;    // percent, or the exit status of a result
+  std::string name;  // a result's outcome name
+  std::string text;  // a step, detail, problem or halt text, or a result's short text
+};
+
+// The protocol line of a message, its line end included.
+std::string GangLine(const GangMessage& message);
+
+// The message a line (without its line end) carries; nothing for a line not of the protocol.
+std::optional<GangMessage> ParseGangLine(const std::string& line);
+
+}  // namespace varnel::cli

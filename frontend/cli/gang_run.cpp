@@ -1,0 +1,189 @@
+#include "cli/gang_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "adapter/ascii_case.h"
+#include "cli/gang_set.h"
+#include "cli/image_watch.h"
+#include "report/job_outcome.h"
+#include "report/loaded_image.h"
+#include "cli/operator_input.h"
+#include "cli/series.h"
+#include "job/front_end.h"
+#include "job/link_adapters.h"
+#include "os/append_log.h"
+#include "os/process_hygiene.h"
+#include "os/system_text.h"
+#include "os/terminal.h"
+#include "printable_text.h"
+#include "varnel_error.h"
+
+namespace varnel::cli {
+
+namespace {
+
+void Say(const std::string& line) {
+  std::printf("%s\n", ShowableText(stdout, line).c_str());
+  std::fflush(stdout);
+}
+
+// The adapters of the gang, or the exit status when there is none to program.
+struct GangAdapters {
+  std::vector<std::string> ids;
+  ExitStatus refusal = kProgrammedAndVerified;
+};
+
+GangAdapters ListGangAdapters(const CommandLine& commandLine) {
+  FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
+                                                        : commandLine.linkLibraryFile);
+  const std::string library = PrintableText(frontEnd.LinkModule.libraryFile);
+  const LinkAdapters adapters = ListLinkAdapters(frontEnd);
+  GangAdapters gang;
+  gang.refusal = kNoAdapter;
+  switch (adapters.result) {
+    case LinkAdapters::Result::kLibraryNotLoadable:
+      std::fprintf(stderr, "varnel-cli: cannot load the link library %s: %s\n", library.c_str(),
+                   PrintableText(frontEnd.LastJob.linkLibraryError).c_str());
+      return gang;
+    case LinkAdapters::Result::kListingFailed:
+      std::fprintf(stderr, "varnel-cli: the link library %s could not list the adapters\n",
+                   library.c_str());
+      return gang;
+    case LinkAdapters::Result::kBusy:
+    case LinkAdapters::Result::kListed:
+      break;
+  }
+  if (adapters.result == LinkAdapters::Result::kListed && adapters.ids.empty()) {
+    std::fprintf(stderr, "varnel-cli: no adapter found (link library %s)\n", library.c_str());
+    return gang;
+  }
+  // A gang tells its adapters apart by their IDs, which such a library does not give.
+  if (!adapters.named) {
+    std::fprintf(stderr,
+                 "varnel-cli: the link library %s gives no adapter IDs: --gang cannot tell the "
+                 "adapters apart\n",
+                 library.c_str());
+    return gang;
+  }
+  gang.ids = adapters.ids;
+  gang.refusal = kProgrammedAndVerified;
+  return gang;
+}
+
+// Every worker loads the image the gang loaded, in the format it was read in, and refuses a file
+// that changed since (by its SHA-256).
+std::vector<std::string> JobArguments(const CommandLine& commandLine, const LoadedImage& image) {
+  std::vector<std::string> arguments;
+  if (!commandLine.linkLibraryFile.empty()) {
+    arguments.insert(arguments.end(), {"--link", commandLine.linkLibraryFile});
+  }
+  if (!commandLine.logFile.empty())
+    arguments.insert(arguments.end(), {"--log", commandLine.logFile});
+  arguments.insert(arguments.end(), {"--format", ImageFormatName(image.format), "--expect-sha256",
+                                     image.sha256, "--", commandLine.imageFile});
+  return arguments;
+}
+
+// Runs one set and prints a result line per adapter, and what a worker said beside the protocol.
+GangSetResult RunAndReportSet(const GangSetup& setup, int set) {
+  const GangSetResult result = RunGangSet(setup, set);
+  size_t idWidth = 0;
+  for (const GangChipResult& chip : result.chips) {
+    idWidth = std::max(idWidth, PrintableText(chip.adapterId).size());
+  }
+  for (const GangChipResult& chip : result.chips) Say(GangResultLine(chip, idWidth));
+  for (const GangChipResult& chip : result.chips) {
+    for (const std::string& note : chip.notes) Say(PrintableText(chip.adapterId) + ": " + note);
+  }
+  return result;
+}
+
+std::optional<std::string> HaltReason(const GangSetResult& result) {
+  for (const GangChipResult& chip : result.chips) {
+    if (chip.haltReason) return chip.haltReason;
+  }
+  return std::nullopt;
+}
+
+class GangSeries : public SeriesSteps {
+ public:
+  GangSeries(const GangSetup& setup, ImageWatch watch) : setup_(setup), watch_(std::move(watch)) {}
+
+  ChipResult ProgramChip(int set) override {
+    Say("Set " + std::to_string(set) + ":");
+    const GangSetResult setResult = RunAndReportSet(setup_, set);
+    ChipResult result;
+    result.setChips = static_cast<int>(setResult.chips.size());
+    result.setChipsPassed = static_cast<int>(std::count_if(
+        setResult.chips.begin(), setResult.chips.end(), [](const auto& c) { return c.Passed(); }));
+    result.passed = result.setChipsPassed == result.setChips;
+    result.stopSignal = setResult.stopSignal;
+    result.haltReason = HaltReason(setResult);
+    return result;
+  }
+  OperatorChoice AskForChip(int set) override {
+    return OperatorInput(input_, stdout, !IsTerminal(stdin), "the chips of set").AskForChip(set);
+  }
+  std::optional<std::string> ImageChange() override { return watch_.Change(); }
+  void Say(const std::string& line) override { cli::Say(line); }
+  int PendingStopSignal() override { return process::PendingStopSignal(); }
+
+ private:
+  const GangSetup& setup_;
+  ImageWatch watch_;
+  ConsoleInputLines input_;
+};
+
+}  // namespace
+
+int RunGang(const CommandLine& commandLine) {
+  // As for one job: a run whose jobs cannot be recorded programs no chip. The workers append.
+  if (!commandLine.logFile.empty()) {
+    std::string error;
+    if (!AppendLog::Open(commandLine.logFile, error)) {
+      std::fprintf(stderr, "varnel-cli: cannot open the log %s: %s; nothing was programmed\n",
+                   PrintableText(commandLine.logFile).c_str(), PrintableText(error).c_str());
+      return kUsageOrFileError;
+    }
+  }
+  LoadedImage image;
+  try {
+    image = LoadImage(commandLine.imageFile,
+                      commandLine.format.value_or(ImageFormatOfFile(commandLine.imageFile)));
+  } catch (const VarnelError& error) {
+    std::fprintf(stderr, "varnel-cli: %s\n", error.what());
+    return kUsageOrFileError;
+  }
+  Say(FingerprintLine(commandLine.imageFile, image));
+  if (!commandLine.expectedSha256.empty() &&
+      adapter::Lowercase(commandLine.expectedSha256) != image.sha256) {
+    std::fprintf(stderr,
+                 "varnel-cli: the image's SHA-256 is %s, not the expected %s; nothing was "
+                 "programmed\n",
+                 image.sha256.c_str(), adapter::Lowercase(commandLine.expectedSha256).c_str());
+    return kUsageOrFileError;
+  }
+
+  const GangAdapters adapters = ListGangAdapters(commandLine);
+  if (adapters.refusal != kProgrammedAndVerified) return adapters.refusal;
+  std::string idList;
+  for (const std::string& id : adapters.ids) idList += (idList.empty() ? "" : ", ") + id;
+  Say("Gang of " + std::to_string(adapters.ids.size()) +
+      (adapters.ids.size() == 1 ? " adapter: " : " adapters: ") + PrintableText(idList));
+
+  GangSetup setup;
+  setup.adapterIds = adapters.ids;
+  setup.jobArguments = JobArguments(commandLine, image);
+  setup.liveRows = TakesCursorMoves(stdout);
+  if (!commandLine.series) {
+    const GangSetResult result = RunAndReportSet(setup, 1);
+    if (HaltReason(result)) return kUsageOrFileError;
+    return GangExitStatus(result);
+  }
+  GangSeries series(setup, ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256));
+  return RunSeries(series).exitStatus;
+}
+
+}  // namespace varnel::cli

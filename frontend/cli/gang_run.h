@@ -1,0 +1,13 @@
+#pragma once
+
+#include "cli/command_line.h"
+
+namespace varnel::cli {
+
+// varnel-cli --gang: loads the image once, prints its fingerprint and checks --expect-sha256,
+// then programs a chip on every attached adapter at once, one worker process per adapter, and
+// prints one result line per adapter; with --series set after set as the operator asks. Returns
+// the exit status (GangExitStatus, or the series' own).
+int RunGang(const CommandLine& commandLine);
+
+}  // namespace varnel::cli

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One set of a gang: a chip on every adapter at once, each job in a worker process of its own
+// (os/worker_process.h) that reports by the gang protocol (cli/gang_protocol.h).
+namespace varnel::cli {
+
+// What one adapter's chip came to.
+struct GangChipResult {
+  std::string adapterId;
+  int exitStatus = 1;       // what the job alone would have exited with
+  std::string outcomeName;  // the log's word ("verify-false"), "ended-early" for a lost worker
+  std::string shortText;    // "Verify false! 1"
+  // The first difference and what went wrong, as the job alone prints them.
+  std::vector<std::string> explanations;
+  // Lines on the worker's output that are not of the protocol (a link library's message).
+  std::vector<std::string> notes;
+  std::optional<std::string> haltReason;  // the series cannot go on ("the log cannot be written")
+
+  bool Passed() const { return exitStatus == 0; }
+};
+
+struct GangSetup {
+  std::vector<std::string> adapterIds;  // in port order
+  // The worker's arguments beside its set and adapter: the options and the image, after "--".
+  std::vector<std::string> jobArguments;
+  std::FILE* out = stdout;
+  bool liveRows = false;  // redraw the rows in place: `out` takes cursor moves
+  // A worker that says nothing for this long (a sign of life comes every second) is hung: it is
+  // ended and its chip failed.
+  std::chrono::milliseconds silenceLimit = std::chrono::seconds(30);
+  // How long a worker may take to stop its job after a stop signal was passed on.
+  std::chrono::milliseconds stopGrace = std::chrono::seconds(10);
+};
+
+struct GangSetResult {
+  std::vector<GangChipResult> chips;  // in the order of GangSetup::adapterIds
+  int stopSignal = 0;                 // the stop signal that arrived during the set, or 0
+};
+
+// Runs set number `set` and shows its rows; returns once every worker has ended.
+GangSetResult RunGangSet(const GangSetup& setup, int set);
+
+// "virtual-2  verify-false  Verify false! 1 — First difference at address 0x000064: ...": the
+// ID padded to idWidth.
+std::string GangResultLine(const GangChipResult& chip, size_t idWidth);
+
+// The gang's exit status: 128 + the signal after a stop signal; 0 when every chip passed; the
+// status all chips share when they failed the same way; else 1, a failed chip.
+int GangExitStatus(const GangSetResult& result);
+
+}  // namespace varnel::cli
