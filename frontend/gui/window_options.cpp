@@ -1,5 +1,8 @@
 #include "gui/window_options.h"
 
+#include <string>
+#include <vector>
+
 #include "adapter/ascii_case.h"
 #include "option_syntax.h"
 #include "printable_text.h"
@@ -13,6 +16,24 @@ WindowCommandLine UsageError(std::string error) {
   line.action = WindowCommandLine::Action::kUsageError;
   line.error = std::move(error);
   return line;
+}
+
+// Two or more spaces in a row: the terminal's column padding.
+std::string WithoutColumnPadding(const std::string& text) {
+  std::string result;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ' && i + 1 < text.size() && text[i + 1] == ' ') {
+      while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+      result += "  ";
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+size_t LeadingSpaces(const std::string& line) {
+  return line.find_first_not_of(' ');
 }
 
 }  // namespace
@@ -69,6 +90,34 @@ std::string WindowUsageText() {
          "  0    the window was closed\n"
          "  1    an error ended the program\n"
          "  2    bad command line; no window was shown\n";
+}
+
+// An indented line deeper than its entry's first line continues that entry; an unindented line
+// continues the paragraph above it unless that one ends a heading (":") or is the usage line.
+std::string WindowUsageTextForBox() {
+  std::vector<std::string> lines;
+  const std::string text = WindowUsageText();
+  size_t entryIndent = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    start = end == std::string::npos ? text.size() : end + 1;
+    const size_t indent = LeadingSpaces(line);
+    const bool empty = indent == std::string::npos;
+    const bool previousOpen = !lines.empty() && !lines.back().empty();
+    if (!empty && indent > entryIndent && indent >= 6 && previousOpen) {
+      lines.back() += " " + line.substr(indent);
+    } else if (!empty && indent == 0 && previousOpen && LeadingSpaces(lines.back()) == 0 &&
+               lines.back().back() != ':' && lines.back().rfind("Usage:", 0) != 0) {
+      lines.back() += " " + line;
+    } else {
+      if (!empty) entryIndent = indent;
+      lines.push_back(empty ? "" : WithoutColumnPadding(line.substr(indent)));
+    }
+  }
+  std::string box;
+  for (const std::string& line : lines) box += line + "\n";
+  return box;
 }
 
 }  // namespace varnel

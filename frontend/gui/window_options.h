@@ -25,4 +25,9 @@ WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& argumen
 
 std::string WindowUsageText();
 
+// The same text for a message box, whose font is proportional: the terminal's columns and line
+// breaks would come out ragged there, so each option and each exit status is one line and each
+// paragraph flows as the box wraps it.
+std::string WindowUsageTextForBox();
+
 }  // namespace varnel

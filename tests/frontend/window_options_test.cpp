@@ -104,4 +104,22 @@ TEST(WindowCommandLine, OptionsOrTheProblem) {
   }
 }
 
+// A message box wraps its text in a proportional font: the terminal's columns must not reach it.
+TEST(WindowCommandLine, TheUsageInABoxHasOneLineAnEntryAndNoColumns) {
+  const std::string box = varnel::WindowUsageTextForBox();
+  EXPECT_NE(box.find("\nShows the window that programs an image into the target chip through the "
+                     "programming adapter and verifies it. The options"),
+            std::string::npos)
+      << box;
+  EXPECT_NE(box.find("\n--adapter ID  program the chip on the adapter with this ID (the USB port "
+                     "it is plugged into, as varnel-cli --list-adapters shows it); without it, "
+                     "the first adapter in port order\n"),
+            std::string::npos)
+      << box;
+  EXPECT_NE(box.find("\n--help  show this text\n"), std::string::npos) << box;
+  EXPECT_NE(box.find("Exit status:\n0  the window was closed\n"), std::string::npos) << box;
+  EXPECT_EQ(box.find("   "), std::string::npos) << box;
+  EXPECT_EQ(box.rfind("Usage: varnel [OPTIONS]\n", 0), 0u) << box;
+}
+
 }  // namespace

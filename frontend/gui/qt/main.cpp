@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       if (HasDisplay()) {
         QApplication application(qt_argc, qt_argv);
         varnel::MessageBoxErrorDisplay().Show(varnel::ErrorDisplayText(commandLine.error) + "\n\n" +
-                                              varnel::WindowUsageText());
+                                              varnel::WindowUsageTextForBox());
       }
       return varnel::kUsageOrFileError;
     }

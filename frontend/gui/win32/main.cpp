@@ -53,12 +53,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
         varnel::ParseWindowCommandLine(ProgramArguments());
     switch (commandLine.action) {
       case varnel::WindowCommandLine::Action::kShowHelp:
-        MessageBoxA(nullptr, varnel::WindowUsageText().c_str(), varnel::ProgramTitle().c_str(),
-                    MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(nullptr, varnel::WindowUsageTextForBox().c_str(),
+                    varnel::ProgramTitle().c_str(), MB_OK | MB_ICONINFORMATION);
         return 0;
       case varnel::WindowCommandLine::Action::kUsageError:
         ShowFatalError(
-            (varnel::ErrorDisplayText(commandLine.error) + "\n\n" + varnel::WindowUsageText())
+            (varnel::ErrorDisplayText(commandLine.error) + "\n\n" + varnel::WindowUsageTextForBox())
                 .c_str());
         return varnel::kUsageOrFileError;
       case varnel::WindowCommandLine::Action::kOpenWindow:
