@@ -233,6 +233,29 @@ run_virtual_adapter_jobs() {
   return $status
 }
 
+# varnel-cli.exe --gang on three virtual adapters, the second with a flipped cell: a worker process
+# per adapter started by CreateProcessW, the second chip fails alone, the others hold the image.
+run_gang_job() {
+  local work status=0 gang_status=0 setup
+  work=$(mktemp -d)
+  head -c 3000 /dev/urandom >"$work/image.bin"
+  setup="adapters=3,flip@2=100:0x04,memory-dump@1=Z:$work/m1.bin,memory-dump@3=Z:$work/m3.bin"
+  (cd build-win64/bin && VARNEL_VIRTUAL_ADAPTER=$setup wine_in_prefix varnel-cli.exe \
+    --link ../virtual-adapter/Quorlink.dll --gang "Z:$work/image.bin") >"$work/out" 2>&1 ||
+    gang_status=$?
+  tr -d '\r' <"$work/out" >"$work/said"
+  if [[ $gang_status != 1 ]] || ! grep -q '^virtual-1  success  ' "$work/said" ||
+    ! grep -q '^virtual-2  verify-false  Verify false! 1 ' "$work/said" ||
+    ! grep -q '^virtual-3  success  ' "$work/said" || ! cmp -s -n 3000 "$work/m1.bin" \
+    "$work/image.bin" || ! cmp -s -n 3000 "$work/m3.bin" "$work/image.bin"; then
+    echo "varnel-cli.exe --gang: exit $gang_status"
+    cat "$work/said"
+    status=1
+  fi
+  rm -rf "$work"
+  return $status
+}
+
 step "x86_64 configure + build" configure_and_build windows-x86_64 build-win64
 step "wine prefix" prepare_wine_prefix
 step "i686 configure + build" configure_and_build windows-i686 build-win32
@@ -246,6 +269,7 @@ step "virtual X server for the window" start_display
 step "x86_64 window tests under wine64 at 96 and 120 dpi" run_window_tests
 step "x86_64 varnel.exe and varnel-cli.exe: whole jobs on the virtual adapter DLL" \
   run_virtual_adapter_jobs
+step "x86_64 varnel-cli.exe --gang: three virtual adapters, one with a flipped cell" run_gang_job
 stop_display
 
 echo "== Windows summary ($((SECONDS - started)) s)"
