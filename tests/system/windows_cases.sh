@@ -201,6 +201,17 @@ listed_adapter_job() {
   memory_holds "$tmp/byid.bin"
 }
 
+# --gang on the one adapter: its worker process (started again by CreateProcessW, its output on a
+# pipe) programs the chip, and the gang gives the worker's result line.
+gang_on_one_adapter() {
+  make_image 2048 gang.bin
+  run_cli gang 240 --gang "$(winpath "$tmp/gang.bin")"
+  info "$arch --gang: $(tr '\n' '|' <"$tmp/gang.out")"
+  [[ $cli_status -eq 0 ]] && grep -q "  success  Verify Successfully!$" "$tmp/gang.out" ||
+    { reason=$(said gang); return 1; }
+  memory_holds "$tmp/gang.bin"
+}
+
 # Run last in its session: the devices beside the adapter saw none of the jobs' reports.
 devices_beside_passed_by() {
   stop_adapter || return 1
@@ -328,6 +339,7 @@ for arch in $arches; do
     "two varnel-cli.exe at once: one finds the adapter busy, the chip holds the other's image=two_at_once" \
     "${window_case[@]}" \
     "--list-adapters: one line, its ID; a job with --adapter ID=listed_adapter_job" \
+    "--gang on the one adapter: its worker programs the chip, a success line=gang_on_one_adapter" \
     "devices beside the adapter (another vendor; ours with one collection) never used=devices_beside_passed_by"
   session 0 -- "no adapter: exit 3, nothing from the link library, no box waiting=no_adapter"
   session 2 --unplug-after-writes 20 -- \
