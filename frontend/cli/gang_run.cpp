@@ -7,8 +7,6 @@
 #include "adapter/ascii_case.h"
 #include "cli/gang_set.h"
 #include "cli/image_watch.h"
-#include "report/job_outcome.h"
-#include "report/loaded_image.h"
 #include "cli/operator_input.h"
 #include "cli/series.h"
 #include "job/front_end.h"
@@ -18,6 +16,8 @@
 #include "os/system_text.h"
 #include "os/terminal.h"
 #include "printable_text.h"
+#include "report/job_outcome.h"
+#include "report/loaded_image.h"
 #include "varnel_error.h"
 
 namespace varnel::cli {

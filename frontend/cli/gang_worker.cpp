@@ -8,9 +8,7 @@
 
 #include "adapter/ascii_case.h"
 #include "cli/gang_protocol.h"
-#include "report/job_log_line.h"
 #include "cli/job_runner.h"
-#include "report/loaded_image.h"
 #include "job/front_end.h"
 #include "job/gauge_model.h"
 #include "job/job_view.h"
@@ -19,6 +17,8 @@
 #include "os/host_facts.h"
 #include "os/process_hygiene.h"
 #include "printable_text.h"
+#include "report/job_log_line.h"
+#include "report/loaded_image.h"
 #include "varnel_error.h"
 
 namespace varnel::cli {
