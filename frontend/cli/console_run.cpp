@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "adapter/ascii_case.h"
 #include "cli/image_watch.h"
 #include "cli/job_runner.h"
 #include "cli/operator_input.h"
+#include "cli/run_preparation.h"
 #include "cli/series.h"
 #include "job/front_end.h"
 #include "os/append_log.h"
@@ -19,7 +19,6 @@
 #include "printable_text.h"
 #include "report/job_log_line.h"
 #include "report/loaded_image.h"
-#include "varnel_error.h"
 
 namespace varnel::cli {
 
@@ -124,38 +123,11 @@ class ConsoleSeries : public SeriesSteps {
 }  // namespace
 
 int RunFromConsole(const CommandLine& commandLine, const std::string& tool) {
-  // The log is opened first: a run whose jobs cannot be recorded programs no chip.
-  std::unique_ptr<AppendLog> log;
-  if (!commandLine.logFile.empty()) {
-    std::string error;
-    log = AppendLog::Open(commandLine.logFile, error);
-    if (!log) {
-      std::fprintf(stderr, "varnel-cli: cannot open the log %s: %s; nothing was programmed\n",
-                   PrintableText(commandLine.logFile).c_str(), PrintableText(error).c_str());
-      return kUsageOrFileError;
-    }
-  }
+  std::optional<PreparedRun> prepared = PrepareRun(commandLine);
+  if (!prepared) return kUsageOrFileError;
+  LoadedImage& image = prepared->image;
 
-  LoadedImage image;
-  try {
-    image = LoadImage(commandLine.imageFile,
-                      commandLine.format.value_or(ImageFormatOfFile(commandLine.imageFile)));
-  } catch (const VarnelError& error) {
-    std::fprintf(stderr, "varnel-cli: %s\n", error.what());
-    return kUsageOrFileError;
-  }
-  std::printf("%s\n", FingerprintLine(commandLine.imageFile, image).c_str());
-  std::fflush(stdout);
-  if (!commandLine.expectedSha256.empty() &&
-      adapter::Lowercase(commandLine.expectedSha256) != image.sha256) {
-    std::fprintf(stderr,
-                 "varnel-cli: the image's SHA-256 is %s, not the expected %s; nothing was "
-                 "programmed\n",
-                 image.sha256.c_str(), adapter::Lowercase(commandLine.expectedSha256).c_str());
-    return kUsageOrFileError;
-  }
-
-  ConsoleJobs jobs(commandLine, image, log.get(), tool);
+  ConsoleJobs jobs(commandLine, image, prepared->log.get(), tool);
   if (!commandLine.series) {
     const ConsoleJobs::Result result = jobs.Run(std::nullopt);
     return result.logWritten ? result.exitStatus : kUsageOrFileError;

@@ -4,21 +4,19 @@
 #include <cstdio>
 #include <memory>
 
-#include "adapter/ascii_case.h"
 #include "cli/gang_set.h"
 #include "cli/image_watch.h"
 #include "cli/operator_input.h"
+#include "cli/run_preparation.h"
 #include "cli/series.h"
 #include "job/front_end.h"
 #include "job/link_adapters.h"
-#include "os/append_log.h"
 #include "os/process_hygiene.h"
 #include "os/system_text.h"
 #include "os/terminal.h"
 #include "printable_text.h"
 #include "report/job_outcome.h"
 #include "report/loaded_image.h"
-#include "varnel_error.h"
 
 namespace varnel::cli {
 
@@ -139,32 +137,12 @@ class GangSeries : public SeriesSteps {
 }  // namespace
 
 int RunGang(const CommandLine& commandLine) {
-  // As for one job: a run whose jobs cannot be recorded programs no chip. The workers append.
-  if (!commandLine.logFile.empty()) {
-    std::string error;
-    if (!AppendLog::Open(commandLine.logFile, error)) {
-      std::fprintf(stderr, "varnel-cli: cannot open the log %s: %s; nothing was programmed\n",
-                   PrintableText(commandLine.logFile).c_str(), PrintableText(error).c_str());
-      return kUsageOrFileError;
-    }
-  }
-  LoadedImage image;
-  try {
-    image = LoadImage(commandLine.imageFile,
-                      commandLine.format.value_or(ImageFormatOfFile(commandLine.imageFile)));
-  } catch (const VarnelError& error) {
-    std::fprintf(stderr, "varnel-cli: %s\n", error.what());
-    return kUsageOrFileError;
-  }
-  Say(FingerprintLine(commandLine.imageFile, image));
-  if (!commandLine.expectedSha256.empty() &&
-      adapter::Lowercase(commandLine.expectedSha256) != image.sha256) {
-    std::fprintf(stderr,
-                 "varnel-cli: the image's SHA-256 is %s, not the expected %s; nothing was "
-                 "programmed\n",
-                 image.sha256.c_str(), adapter::Lowercase(commandLine.expectedSha256).c_str());
-    return kUsageOrFileError;
-  }
+  // The workers append to the log themselves; it is opened here only to refuse a run whose jobs
+  // cannot be recorded.
+  std::optional<PreparedRun> prepared = PrepareRun(commandLine);
+  if (!prepared) return kUsageOrFileError;
+  prepared->log.reset();
+  const LoadedImage& image = prepared->image;
 
   const GangAdapters adapters = ListGangAdapters(commandLine);
   if (adapters.refusal != kProgrammedAndVerified) return adapters.refusal;
