@@ -28,11 +28,9 @@ std::string AdapterLine(const std::string& id, bool systemAdapter) {
 
 }  // namespace
 
-ExitStatus ListAdapters(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
-  FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
-                                                        : commandLine.linkLibraryFile);
+std::optional<ExitStatus> NoAdapterListed(const LinkAdapters& adapters, const FrontEnd& frontEnd,
+                                          std::FILE* err) {
   const std::string library = PrintableText(frontEnd.LinkModule.libraryFile);
-  const LinkAdapters adapters = ListLinkAdapters(frontEnd);
   switch (adapters.result) {
     case LinkAdapters::Result::kLibraryNotLoadable:
       std::fprintf(err, "varnel-cli: cannot load the link library %s: %s\n", library.c_str(),
@@ -43,14 +41,25 @@ ExitStatus ListAdapters(const CommandLine& commandLine, std::FILE* out, std::FIL
                    library.c_str());
       return kNoAdapter;
     case LinkAdapters::Result::kBusy:
-      std::fprintf(err, "varnel-cli: adapter busy: another job is using it\n");
-      return kAdapterBusy;
+      return std::nullopt;
     case LinkAdapters::Result::kListed:
       break;
   }
-  if (adapters.ids.empty()) {
-    std::fprintf(err, "varnel-cli: no adapter found (link library %s)\n", library.c_str());
-    return kNoAdapter;
+  if (!adapters.ids.empty()) return std::nullopt;
+  std::fprintf(err, "varnel-cli: no adapter found (link library %s)\n", library.c_str());
+  return kNoAdapter;
+}
+
+ExitStatus ListAdapters(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
+  FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
+                                                        : commandLine.linkLibraryFile);
+  const LinkAdapters adapters = ListLinkAdapters(frontEnd);
+  if (adapters.result == LinkAdapters::Result::kBusy) {
+    std::fprintf(err, "varnel-cli: adapter busy: another job is using it\n");
+    return kAdapterBusy;
+  }
+  if (const std::optional<ExitStatus> refusal = NoAdapterListed(adapters, frontEnd, err)) {
+    return *refusal;
   }
   for (const std::string& id : adapters.ids) {
     std::fprintf(out, "%s\n", AdapterLine(id, frontEnd.SystemAdapter.has_value()).c_str());

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "cli/adapter_list.h"
 #include "cli/gang_set.h"
 #include "cli/image_watch.h"
 #include "cli/operator_input.h"
@@ -27,47 +30,22 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
-// The adapters of the gang, or the exit status when there is none to program.
-struct GangAdapters {
-  std::vector<std::string> ids;
-  ExitStatus refusal = kProgrammedAndVerified;
-};
-
-GangAdapters ListGangAdapters(const CommandLine& commandLine) {
+// The IDs of the gang's adapters; nothing, with the line that says why printed, when there is
+// none to program (exit status kNoAdapter).
+std::optional<std::vector<std::string>> ListGangAdapters(const CommandLine& commandLine) {
   FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
                                                         : commandLine.linkLibraryFile);
-  const std::string library = PrintableText(frontEnd.LinkModule.libraryFile);
   const LinkAdapters adapters = ListLinkAdapters(frontEnd);
-  GangAdapters gang;
-  gang.refusal = kNoAdapter;
-  switch (adapters.result) {
-    case LinkAdapters::Result::kLibraryNotLoadable:
-      std::fprintf(stderr, "varnel-cli: cannot load the link library %s: %s\n", library.c_str(),
-                   PrintableText(frontEnd.LastJob.linkLibraryError).c_str());
-      return gang;
-    case LinkAdapters::Result::kListingFailed:
-      std::fprintf(stderr, "varnel-cli: the link library %s could not list the adapters\n",
-                   library.c_str());
-      return gang;
-    case LinkAdapters::Result::kBusy:
-    case LinkAdapters::Result::kListed:
-      break;
-  }
-  if (adapters.result == LinkAdapters::Result::kListed && adapters.ids.empty()) {
-    std::fprintf(stderr, "varnel-cli: no adapter found (link library %s)\n", library.c_str());
-    return gang;
-  }
+  if (NoAdapterListed(adapters, frontEnd, stderr)) return std::nullopt;
   // A gang tells its adapters apart by their IDs, which such a library does not give.
   if (!adapters.named) {
     std::fprintf(stderr,
                  "varnel-cli: the link library %s gives no adapter IDs: --gang cannot tell the "
                  "adapters apart\n",
-                 library.c_str());
-    return gang;
+                 PrintableText(frontEnd.LinkModule.libraryFile).c_str());
+    return std::nullopt;
   }
-  gang.ids = adapters.ids;
-  gang.refusal = kProgrammedAndVerified;
-  return gang;
+  return adapters.ids;
 }
 
 // Every worker loads the image the gang loaded, in the format it was read in, and refuses a file
@@ -144,15 +122,15 @@ int RunGang(const CommandLine& commandLine) {
   prepared->log.reset();
   const LoadedImage& image = prepared->image;
 
-  const GangAdapters adapters = ListGangAdapters(commandLine);
-  if (adapters.refusal != kProgrammedAndVerified) return adapters.refusal;
+  const std::optional<std::vector<std::string>> adapterIds = ListGangAdapters(commandLine);
+  if (!adapterIds) return kNoAdapter;
   std::string idList;
-  for (const std::string& id : adapters.ids) idList += (idList.empty() ? "" : ", ") + id;
-  Say("Gang of " + std::to_string(adapters.ids.size()) +
-      (adapters.ids.size() == 1 ? " adapter: " : " adapters: ") + PrintableText(idList));
+  for (const std::string& id : *adapterIds) idList += (idList.empty() ? "" : ", ") + id;
+  Say("Gang of " + std::to_string(adapterIds->size()) +
+      (adapterIds->size() == 1 ? " adapter: " : " adapters: ") + PrintableText(idList));
 
   GangSetup setup;
-  setup.adapterIds = adapters.ids;
+  setup.adapterIds = *adapterIds;
   setup.jobArguments = JobArguments(commandLine, image);
   setup.liveRows = TakesCursorMoves(stdout);
   if (!commandLine.series) {
