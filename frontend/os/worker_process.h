@@ -28,15 +28,39 @@ class WorkerProcess {
 
   // What it wrote since the last call; `ended` once its output is closed (it has exited, or
   // closed both streams).
-  virtual std::string TakeOutput(bool& ended) = 0;
+  std::string TakeOutput(bool& ended) {
+    ReadAvailable();
+    ended = outputEnded_;
+    return std::move(pendingOutput_);
+  }
   // Waits for it to exit, after its output ended or it was killed: its exit status, or 128 + the
   // signal number for one a signal ended, as a shell reports it.
-  virtual int Wait() = 0;
+  int Wait() {
+    if (!waited_) {
+      exitStatus_ = WaitForExit();
+      waited_ = true;
+    }
+    return exitStatus_;
+  }
 
   // Waits until one of `workers` has written something or closed its output, at most `timeout`.
   // Output a worker wrote is kept for its TakeOutput.
   static void AwaitOutput(const std::vector<WorkerProcess*>& workers,
                           std::chrono::milliseconds timeout);
+
+ protected:
+  // Adds what the pipe holds now to pendingOutput_, without waiting for more; sets outputEnded_
+  // once the pipe is closed and read to its end.
+  virtual void ReadAvailable() = 0;
+  // Waits for the process to end: the status Wait gives.
+  virtual int WaitForExit() = 0;
+
+  std::string pendingOutput_;
+  bool outputEnded_ = false;
+  bool waited_ = false;
+
+ private:
+  int exitStatus_ = -1;
 };
 
 }  // namespace varnel::process

@@ -34,32 +34,23 @@ class PosixWorker : public WorkerProcess {
     if (!waited_) kill(pid_, SIGKILL);
   }
 
-  std::string TakeOutput(bool& ended) override {
-    ReadAvailable();
-    ended = outputEnded_;
-    return std::move(pending_);
-  }
-
-  int Wait() override {
-    if (!waited_) {
-      int status = 0;
-      while (waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
-      }
-      waited_ = true;
-      exitStatus_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-    }
-    return exitStatus_;
-  }
-
   int OutputDescriptor() const { return outputEnded_ ? -1 : output_; }
 
-  // Reads what the pipe holds without waiting: the descriptor does not block.
-  void ReadAvailable() {
+ private:
+  int WaitForExit() override {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+
+  // The descriptor does not block: a read ends with what the pipe holds.
+  void ReadAvailable() override {
     while (!outputEnded_) {
       char buffer[4096];
       const ssize_t got = read(output_, buffer, sizeof buffer);
       if (got > 0) {
-        pending_.append(buffer, static_cast<size_t>(got));
+        pendingOutput_.append(buffer, static_cast<size_t>(got));
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
@@ -68,13 +59,8 @@ class PosixWorker : public WorkerProcess {
     }
   }
 
- private:
   pid_t pid_;
   int output_;
-  std::string pending_;
-  bool outputEnded_ = false;
-  bool waited_ = false;
-  int exitStatus_ = -1;
 };
 
 }  // namespace

@@ -71,23 +71,6 @@ class WindowsWorker : public WorkerProcess {
     if (!waited_) TerminateProcess(process_, 1);
   }
 
-  std::string TakeOutput(bool& ended) override {
-    ReadAvailable();
-    ended = outputEnded_;
-    return std::move(pending_);
-  }
-
-  int Wait() override {
-    if (!waited_) {
-      WaitForSingleObject(process_, INFINITE);
-      DWORD code = 1;
-      GetExitCodeProcess(process_, &code);
-      exitStatus_ = static_cast<int>(code);
-      waited_ = true;
-    }
-    return exitStatus_;
-  }
-
   bool OutputOpen() const { return !outputEnded_; }
   bool HasOutput() {
     if (outputEnded_) return false;
@@ -97,8 +80,15 @@ class WindowsWorker : public WorkerProcess {
   }
 
  private:
+  int WaitForExit() override {
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process_, &code);
+    return static_cast<int>(code);
+  }
+
   // Reads only what the pipe holds: ReadFile on an anonymous pipe would wait for more.
-  void ReadAvailable() {
+  void ReadAvailable() override {
     while (!outputEnded_) {
       DWORD available = 0;
       if (!PeekNamedPipe(output_, nullptr, 0, nullptr, &available, nullptr)) {
@@ -112,16 +102,12 @@ class WindowsWorker : public WorkerProcess {
         outputEnded_ = true;
         return;
       }
-      pending_.append(buffer, got);
+      pendingOutput_.append(buffer, got);
     }
   }
 
   HANDLE process_;
   HANDLE output_;
-  std::string pending_;
-  bool outputEnded_ = false;
-  bool waited_ = false;
-  int exitStatus_ = -1;
 };
 
 }  // namespace
