@@ -19,10 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "child_environment.h"
 #include "figure_table.h"
 #include "image_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -62,15 +61,7 @@ RunFigures RunCli(int adapters, bool gang, const std::string& image) {
   std::string setup = "adapters=" + std::to_string(adapters) +
                       ",memory=" + std::to_string(kImageBytes) +
                       ",delay-us=" + std::to_string(kMicrosecondsPerReport);
-  std::vector<std::string> environment = {"VARNEL_VIRTUAL_ADAPTER=" + setup};
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::string(*variable).rfind("VARNEL_VIRTUAL_ADAPTER=", 0) != 0) {
-      environment.emplace_back(*variable);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
+  bench::ChildEnvironment environment(setup);
 
   std::vector<std::string> arguments = {VARNEL_CLI, "--link", VIRTUAL_QUORLINK};
   if (gang) arguments.emplace_back("--gang");
@@ -86,7 +77,8 @@ RunFigures RunCli(int adapters, bool gang, const std::string& image) {
   RunFigures figures;
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
-  const int failure = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int failure =
+      posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.Variables());
   posix_spawn_file_actions_destroy(&actions);
   if (failure != 0) return figures;
   long peakKiB = 0;

@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "child_environment.h"
 #include "figure_table.h"
 #include "image_files.h"
 #include "job_reports.h"
-
-extern char** environ;
 
 namespace {
 
@@ -44,15 +43,7 @@ struct ChildOutcome {
 // output discarded and its standard error kept for a report.
 ChildOutcome RunCli(const std::string& image, const std::string& adapterSetup,
                     const std::string& errorFile) {
-  std::vector<std::string> environment = {"VARNEL_VIRTUAL_ADAPTER=" + adapterSetup};
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::string(*variable).rfind("VARNEL_VIRTUAL_ADAPTER=", 0) != 0) {
-      environment.emplace_back(*variable);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
+  bench::ChildEnvironment environment(adapterSetup);
 
   std::string program = VARNEL_CLI;
   std::string linkOption = "--link";
@@ -69,7 +60,8 @@ ChildOutcome RunCli(const std::string& image, const std::string& adapterSetup,
   ChildOutcome outcome;
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
-  const int spawnError = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+  const int spawnError =
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.Variables());
   posix_spawn_file_actions_destroy(&actions);
   if (spawnError != 0) {
     outcome.errorOutput = "cannot start " + program;

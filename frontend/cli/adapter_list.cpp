@@ -18,9 +18,10 @@ std::string AdapterLine(const std::string& id, bool systemAdapter) {
   if (id.empty()) return "first adapter (the link library gives no adapter IDs)";
   std::string line = PrintableText(id);
   if (!systemAdapter) return line;
-  std::string separator = "  ";
+  const char* separator = "  ";
   for (const std::string& node : AdapterNodesOf(id)) {
-    line += separator + PrintableText(node);
+    line += separator;
+    line += PrintableText(node);
     separator = " ";
   }
   return line;
