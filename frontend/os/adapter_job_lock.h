@@ -3,9 +3,9 @@
 #include <string>
 
 // The lock that makes a job the only one on the adapter. One file per platform implements it:
-// adapter_job_lock_posix.cpp (flock on a lock file in the system's shared lock folder, which the
+// linux/adapter_job_lock_linux.cpp (flock on a lock file in the system's shared lock folder, which the
 // package creates at boot, together with a name in the abstract socket namespace) and
-// adapter_job_lock_windows.cpp (a named mutex in the global namespace).
+// windows/adapter_job_lock_windows.cpp (a named mutex in the global namespace).
 namespace varnel {
 
 // Taken before the first step of a job and held until the last one is done, so that a second

@@ -16,7 +16,7 @@ class ImageReader {
 };
 
 // An image file opened for reading, as the platform offers it. One file per platform implements
-// it: image_source_posix.cpp and image_source_windows.cpp.
+// it: linux/image_source_linux.cpp and windows/image_source_windows.cpp.
 class ImageSource : public ImageReader {
  public:
   enum class OpenResult { kOpened, kCannotOpen, kNotARegularFile };

@@ -5,7 +5,7 @@
 
 // What the platform's loader would take for a library name, and whether two paths are one file:
 // the pieces that tell the system's own link library by its file. One version per platform, in
-// link_loader_posix.cpp and link_loader_windows.cpp.
+// linux/link_loader_linux.cpp and windows/link_loader_windows.cpp.
 namespace varnel::link_loader {
 
 // The file the loader takes for a name without a folder; none when it finds no such file.

@@ -2,7 +2,7 @@
 
 // What both programs do at the start of main so that nothing they print ends up where it does
 // not belong, and a stop request ends a job cleanly. One file per platform implements it:
-// process_hygiene_posix.cpp and process_hygiene_windows.cpp.
+// linux/process_hygiene_linux.cpp and windows/process_hygiene_windows.cpp.
 namespace varnel::process {
 
 // Opens the null device onto each of the standard descriptors 0-2 that is closed, so that no file

@@ -8,8 +8,8 @@
 // Another copy of this very program, run as a worker with its standard output and error on a
 // pipe that the starting program reads, and its standard input on the null device. A gang runs
 // one per adapter: the link library keeps its channel records per process, so the jobs cannot
-// share one process. One file per platform implements it: worker_process_posix.cpp and
-// worker_process_windows.cpp.
+// share one process. One file per platform implements it: linux/worker_process_linux.cpp and
+// windows/worker_process_windows.cpp.
 namespace varnel::process {
 
 class WorkerProcess {

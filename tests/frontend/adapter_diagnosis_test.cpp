@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "os/adapter_diagnosis_linux.h"
+#include "os/linux/adapter_diagnosis_linux.h"
 #include "temp_folder.h"
 
 namespace varnel {

@@ -8,7 +8,7 @@
 
 #include "cli/image_watch.h"
 #include "image/sha256.h"
-#include "os/code_page_windows.h"
+#include "os/windows/code_page_windows.h"
 #include "os/system_text.h"
 #include "windows_paths.h"
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "os/image_source.h"
-#include "os/memory_limit_windows.h"
+#include "os/windows/memory_limit_windows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "os/system_error_text_windows.h"
+#include "os/windows/system_error_text_windows.h"
 
 namespace varnel {
 

@@ -2,7 +2,7 @@
 
 #include "os/console_input.h"
 #include "os/process_hygiene.h"
-#include "os/stop_signal_windows.h"
+#include "os/windows/stop_signal_windows.h"
 
 namespace varnel {
 

@@ -1,4 +1,4 @@
-#include "os/code_page_windows.h"
+#include "os/windows/code_page_windows.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #include <csignal>
 
 #include "os/process_hygiene.h"
-#include "os/stop_signal_windows.h"
+#include "os/windows/stop_signal_windows.h"
 
 namespace varnel::process {
 

@@ -8,7 +8,7 @@
 
 #include "adapter/windows/hid_interface_list.h"
 #include "os/adapter_diagnosis.h"
-#include "os/system_error_text_windows.h"
+#include "os/windows/system_error_text_windows.h"
 
 namespace varnel {
 

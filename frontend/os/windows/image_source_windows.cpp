@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "os/image_source.h"
-#include "os/memory_limit_windows.h"
+#include "os/windows/memory_limit_windows.h"
 
 namespace varnel {
 

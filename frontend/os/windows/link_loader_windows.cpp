@@ -5,7 +5,7 @@
 
 #include "os/library_files.h"
 #include "os/link_loader.h"
-#include "os/system_error_text_windows.h"
+#include "os/windows/system_error_text_windows.h"
 
 namespace varnel::link_loader {
 

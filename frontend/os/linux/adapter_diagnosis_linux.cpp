@@ -9,7 +9,7 @@
 #include "adapter/adapter_identity.h"
 #include "adapter/linux/hidraw_nodes.h"
 #include "os/adapter_diagnosis.h"
-#include "os/adapter_diagnosis_linux.h"
+#include "os/linux/adapter_diagnosis_linux.h"
 
 namespace varnel {
 

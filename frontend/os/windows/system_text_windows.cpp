@@ -1,7 +1,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "os/code_page_windows.h"
+#include "os/windows/code_page_windows.h"
 #include "os/system_text.h"
 
 namespace varnel {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "os/code_page_windows.h"
-#include "os/system_error_text_windows.h"
+#include "os/windows/code_page_windows.h"
+#include "os/windows/system_error_text_windows.h"
 #include "os/worker_process.h"
 
 namespace varnel::process {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "os/adapter_job_lock.h"
-#include "os/system_error_text_windows.h"
+#include "os/windows/system_error_text_windows.h"
 
 namespace varnel {
 
