@@ -4,8 +4,8 @@
 
 // Why the link library found no adapter, as far as the front end can tell from outside: the link
 // library stays silent on a failed discovery. One file per platform implements it:
-// linux/adapter_diagnosis_linux.cpp (sysfs and the hidraw nodes) and windows/adapter_diagnosis_windows.cpp
-// (the HID interfaces that SetupAPI lists).
+// linux/adapter_diagnosis_linux.cpp (sysfs and the hidraw nodes) and
+// windows/adapter_diagnosis_windows.cpp (the HID interfaces that SetupAPI lists).
 namespace varnel {
 
 struct AdapterDiagnosis {

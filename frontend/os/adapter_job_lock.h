@@ -3,8 +3,8 @@
 #include <string>
 
 // The lock that makes a job the only one on the adapter. One file per platform implements it:
-// linux/adapter_job_lock_linux.cpp (flock on a lock file in the system's shared lock folder, which the
-// package creates at boot, together with a name in the abstract socket namespace) and
+// linux/adapter_job_lock_linux.cpp (flock on a lock file in the system's shared lock folder, which
+// the package creates at boot, together with a name in the abstract socket namespace) and
 // windows/adapter_job_lock_windows.cpp (a named mutex in the global namespace).
 namespace varnel {
 

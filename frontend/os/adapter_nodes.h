@@ -4,7 +4,8 @@
 #include <vector>
 
 // The device nodes through which the system shows an adapter. One file per platform implements
-// it: linux/adapter_nodes_linux.cpp (its hidraw nodes) and windows/adapter_nodes_windows.cpp (none shown).
+// it: linux/adapter_nodes_linux.cpp (its hidraw nodes) and windows/adapter_nodes_windows.cpp (none
+// shown).
 namespace varnel {
 
 // The nodes of the attached adapter with this ID, in the system's order; nothing when the

@@ -8,8 +8,8 @@
 
 #include "cli/image_watch.h"
 #include "image/sha256.h"
-#include "os/windows/code_page_windows.h"
 #include "os/system_text.h"
+#include "os/windows/code_page_windows.h"
 #include "windows_paths.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <io.h>
 #include <windows.h>
 
-#include "os/windows/code_page_windows.h"
 #include "os/system_text.h"
+#include "os/windows/code_page_windows.h"
 
 namespace varnel {
 
