@@ -1,5 +1,6 @@
 #include "option_syntax.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace varnel {
@@ -17,6 +18,21 @@ bool TakeOptionValue(const std::vector<std::string>& arguments, size_t& i, std::
     return true;
   }
   return false;
+}
+
+std::string_view RepeatedOption(const std::vector<std::string>& arguments,
+                                std::initializer_list<std::string_view> names) {
+  std::vector<std::string_view> given;
+  std::string value;
+  for (size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+    for (const std::string_view name : names) {
+      if (!TakeOptionValue(arguments, i, name, value)) continue;
+      if (std::find(given.begin(), given.end(), name) != given.end()) return name;
+      given.push_back(name);
+      break;
+    }
+  }
+  return {};
 }
 
 bool IsSha256Text(std::string_view text) {

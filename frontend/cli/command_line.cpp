@@ -20,6 +20,10 @@ CommandLine UsageError(std::string error) {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  const std::string_view repeated = RepeatedOption(
+      arguments,
+      {"--link", "--adapter", "--log", "--format", "--expect-sha256", kGangWorkerOption});
+  if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   CommandLine line;
   bool optionsEnded = false;
   std::vector<std::string> images;

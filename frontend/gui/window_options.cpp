@@ -41,6 +41,9 @@ size_t LeadingSpaces(const std::string& line) {
 // The checks and their words are varnel-cli's, so that a shortcut's options mean the same in
 // either program.
 WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& arguments) {
+  const std::string_view repeated =
+      RepeatedOption(arguments, {"--adapter", "--log", "--expect-sha256"});
+  if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   WindowCommandLine line;
   std::string value;
   for (size_t i = 0; i < arguments.size(); ++i) {

@@ -84,7 +84,7 @@ bool TakesTheAdapter(const AdapterJobLock& lock, JobReport& report) {
     case AdapterJobLock::State::kHeld:
       return true;
     case AdapterJobLock::State::kBusy:
-      report.RefuseAsBusy("another job holds " + lock.location());
+      report.RefuseAsBusy("another job holds " + lock.BusyHolder());
       return false;
     case AdapterJobLock::State::kUnavailable:
       break;

@@ -41,12 +41,16 @@ class AdapterJobLock {
   const std::string& ErrorText() const { return error_text_; }
   // Why a held lock is held without its file; empty otherwise.
   const std::string& Note() const { return note_; }
+  // What another job holds when the lock is busy, as the user is told it: the location itself,
+  // or on Linux the system-wide name that stands in for a lock file that cannot be used.
+  const std::string& BusyHolder() const { return busy_holder_; }
 
  private:
   std::string location_;
   State state_ = State::kUnavailable;
   std::string error_text_;
   std::string note_;
+  std::string busy_holder_;
   void* handle_ = nullptr;  // the platform's own (a mutex handle, or the descriptors held)
 };
 

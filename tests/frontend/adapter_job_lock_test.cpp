@@ -11,13 +11,19 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include "temp_folder.h"
 #endif
@@ -233,6 +239,51 @@ TEST(AdapterJobLock, NoLockPathMakesAJobWaitOrRefusesItAndJobsStayApart) {
     EXPECT_EQ(seen, "held busy [" + note +
                         "]\nstderr:" + (note.empty() ? "" : program + ": " + note + "\n"));
   }
+}
+
+// The abstract socket names this process has bound, from the kernel's table of its sockets.
+std::vector<std::string> BoundAbstractNames() {
+  std::ifstream table("/proc/net/unix");
+  std::vector<std::string> names;
+  for (std::string line; std::getline(table, line);) {
+    const size_t at = line.find(" @varnel-adapter-job-");
+    if (at != std::string::npos) names.push_back(line.substr(at + 2));
+  }
+  return names;
+}
+
+// Any local program may bind the name that stands in for the lock file. The busy job then says
+// that name, not the free file, so that the user looks for the right holder.
+TEST(AdapterJobLock, ABusyJobNamesWhatIsHeldTheFileOrTheSystemWideName) {
+  LockFolder folder;
+  const std::string location = folder.Location();
+  std::string name;
+  {
+    // Other tests may hold names of their own meanwhile: this lock's is the one it added.
+    const auto before = BoundAbstractNames();
+    AdapterJobLock first(location);
+    ASSERT_EQ(first.state(), State::kHeld);
+    const AdapterJobLock second(location);
+    EXPECT_EQ(second.BusyHolder(), location);
+    std::vector<std::string> added;
+    for (const auto& bound : BoundAbstractNames()) {
+      if (std::find(before.begin(), before.end(), bound) == before.end()) added.push_back(bound);
+    }
+    ASSERT_EQ(added.size(), 1u);
+    name = added.front();
+  }
+  const int squatter = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  ASSERT_EQ(bind(squatter, reinterpret_cast<const sockaddr*>(&address),
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+            0);
+  const AdapterJobLock job(location);
+  EXPECT_EQ(job.state(), State::kBusy);
+  EXPECT_EQ(job.BusyHolder(), "the system-wide lock name @" + name + " of " + location);
+  close(squatter);
+  EXPECT_EQ(AdapterJobLock(location).state(), State::kHeld);
 }
 
 TEST(AdapterJobLock, TheDefaultIsOneSharedFileForAllUsers) {

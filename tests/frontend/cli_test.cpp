@@ -207,6 +207,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "varnel-cli: only one image file can be programmed at a time\n", true},
         CliCase{"unknown_option", "", "--fast IMAGE", 2, "", "varnel-cli: unknown option --fast\n",
                 true},
+        // A single-value option given twice never lets the last one quietly win.
+        CliCase{"adapter_twice", "", "LINK --adapter 1-1 --adapter=1-2 IMAGE", 2, "",
+                "varnel-cli: --adapter is given twice\n", true},
+        CliCase{"link_twice", "", "LINK LINK IMAGE", 2, "", "varnel-cli: --link is given twice\n",
+                true},
+        CliCase{"log_twice", "", "LINK --log=a.log --series --log b.log IMAGE", 2, "",
+                "varnel-cli: --log is given twice\n", true},
+        CliCase{"format_twice", "", "LINK --format raw --format ihex IMAGE", 2, "",
+                "varnel-cli: --format is given twice\n", true},
         CliCase{"version", "", "--version", 0, "varnel-cli 1.0.0\n", ""}),
     [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
 

@@ -36,9 +36,29 @@ TEST(WindowCommandLine, OptionsOrTheProblem) {
        "C:\\logs\\a b.log",
        hex,
        ""},
-      // Compared with the image's lower-case fingerprint; the last of a repeated option holds.
+      // Compared with the image's lower-case fingerprint.
       {{"--expect-sha256", mixedHex}, Action::kOpenWindow, "", "", lowerHex, ""},
-      {{"--log", "a.log", "--log", "b.log"}, Action::kOpenWindow, "", "b.log", "", ""},
+      // An option added to a shortcut that already has it never quietly wins.
+      {{"--log", "a.log", "--log", "b.log"},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "--log is given twice"},
+      {{"--adapter=1-1", "--log", "a.log", "--adapter", "1-2"},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "--adapter is given twice"},
+      {{"--expect-sha256", hex, "--expect-sha256=" + hex},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "--expect-sha256 is given twice"},
+      // The value of --log that is spelt like an option is no second --log.
+      {{"--log", "--log"}, Action::kOpenWindow, "", "--log", "", ""},
       // A value that looks like an option is still the value.
       {{"--log", "--help"}, Action::kOpenWindow, "", "--help", "", ""},
       {{"--help"}, Action::kShowHelp, "", "", "", ""},

@@ -89,18 +89,24 @@ Outcome LockFile(const std::string& location, int& descriptor, std::string& erro
 // a process has it bound and which no file, owner or mode can take away. Every job takes it too,
 // so that a job whose lock file cannot be used (a planted file, a folder it cannot write) is
 // still kept apart from every other job, whichever lock those could have.
-Outcome LockName(const std::string& location, int& descriptor) {
+std::string AbstractLockName(const std::string& location) {
   // FNV-1a of the location: a name that fits the address whatever the location's length.
   uint64_t hash = 14695981039346656037u;
   for (const char c : location) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  char name[40];
+  std::snprintf(name, sizeof name, "varnel-adapter-job-%016llx",
+                static_cast<unsigned long long>(hash));
+  return name;
+}
+
+Outcome LockName(const std::string& location, int& descriptor) {
+  const std::string name = AbstractLockName(location);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const int length =
-      std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "varnel-adapter-job-%016llx",
-                    static_cast<unsigned long long>(hash));
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
   descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (descriptor < 0) return Outcome::kUnusable;
-  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
   if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
     return Outcome::kHeld;
   }
@@ -138,6 +144,11 @@ AdapterJobLock::AdapterJobLock(const std::string& location) : location_(location
     if (held.file >= 0) close(held.file);
     if (held.name >= 0) close(held.name);
     state_ = State::kBusy;
+    // The file is free but its system-wide name is bound: by a job whose lock file could not be
+    // used, or by any local program that took the name. The file is not what is held then.
+    busy_holder_ = file == Outcome::kBusy ? location_
+                                          : "the system-wide lock name @" +
+                                                AbstractLockName(location_) + " of " + location_;
     return;
   }
   if (file == Outcome::kUnusable && name == Outcome::kUnusable) {

@@ -28,7 +28,8 @@ std::string AdapterJobLock::DefaultLocation() {
   return "Global\\VarnelAdapterJob";
 }
 
-AdapterJobLock::AdapterJobLock(const std::string& location) : location_(location) {
+AdapterJobLock::AdapterJobLock(const std::string& location)
+    : location_(location), busy_holder_(location) {
   if (HeldInThisProcess().count(location_) != 0) {
     state_ = State::kBusy;
     return;
