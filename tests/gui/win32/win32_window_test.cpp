@@ -251,9 +251,9 @@ TEST(Win32OpenDialog, PresetFiltersAndOptions) {
 // What the open dialog showed, read from inside it while it was up.
 struct DialogSeen {
   bool found = false;
-  std::string file_name;
+  std::string fileName;
   std::string filter;
-  bool read_only_box_visible = true;
+  bool readOnlyBoxVisible = true;
 };
 DialogSeen g_seen;
 std::string g_type_name;
@@ -276,7 +276,7 @@ void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
   constexpr int kFileTypes = 0x470, kFileName = 0x47C, kReadOnly = 0x410;
   char text[MAX_PATH] = {};
   GetDlgItemTextA(dialog, kFileName, text, sizeof text);
-  g_seen.file_name = text;
+  g_seen.fileName = text;
   HWND types = GetDlgItem(dialog, kFileTypes);
   const LRESULT selected = SendMessageA(types, CB_GETCURSEL, 0, 0);
   if (selected >= 0) {
@@ -285,7 +285,7 @@ void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
     g_seen.filter = text;
   }
   HWND read_only = GetDlgItem(dialog, kReadOnly);
-  g_seen.read_only_box_visible = read_only != nullptr && IsWindowVisible(read_only);
+  g_seen.readOnlyBoxVisible = read_only != nullptr && IsWindowVisible(read_only);
   g_seen.found = true;
   // A typed name of a file that does not exist is taken.
   SetDlgItemTextA(dialog, kFileName, g_type_name.c_str());
@@ -301,9 +301,9 @@ TEST(Win32OpenDialog, ShowsThePresetAndTakesATypedNameOfAMissingFile) {
   OpenDialog dialog(nullptr, OpenDialogPresetFor(last));
   const std::optional<std::string> chosen = dialog.Show();
   ASSERT_TRUE(g_seen.found);
-  EXPECT_EQ(g_seen.file_name, "last.bin");
+  EXPECT_EQ(g_seen.fileName, "last.bin");
   EXPECT_EQ(g_seen.filter, "Bin File(*.bin)");
-  EXPECT_FALSE(g_seen.read_only_box_visible);
+  EXPECT_FALSE(g_seen.readOnlyBoxVisible);
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(fs::path(*chosen), fs::path(folder.File("typed.bin")));
 }
@@ -326,16 +326,15 @@ TEST(Win32Job, AWholeJobThroughTheWindowAndTheKeyboard) {
   };
   for (const Press& press : presses) {
     SCOPED_TRACE(press.name);
-    window.enabled_in_pump.clear();
+    window.enabledInPump.clear();
     const size_t clicks = window.presets.size();
     ASSERT_EQ(GetFocus(), window.BitBtn2());
     if (press.message == WM_KEYUP) SendMessageA(window.BitBtn2(), WM_KEYDOWN, press.key, 0);
     SendMessageA(window.BitBtn2(), press.message, press.key, 0);
     window.PumpMessages();
     EXPECT_EQ(window.presets.size(), clicks + 1);
-    EXPECT_FALSE(window.enabled_in_pump.empty());
-    EXPECT_EQ(std::count(window.enabled_in_pump.begin(), window.enabled_in_pump.end() - 1, true),
-              0);
+    EXPECT_FALSE(window.enabledInPump.empty());
+    EXPECT_EQ(std::count(window.enabledInPump.begin(), window.enabledInPump.end() - 1, true), 0);
     EXPECT_EQ(window.ShowLabel(), "Verify Successfully!");
     EXPECT_EQ(window.CG().PercentDone(), 100);
     EXPECT_TRUE(IsWindowEnabled(window.BitBtn2()));
@@ -356,8 +355,8 @@ TEST(Win32Job, AWholeJobOnTheVirtualAdapterLibrary) {
   EXPECT_EQ(window.ShowLabel(), "Verify Successfully!");
   EXPECT_EQ(window.CG().PercentDone(), 100);
   EXPECT_EQ(window.Front().LastJob.outcome(), JobReport::Outcome::kSuccess);
-  ASSERT_FALSE(window.enabled_in_pump.empty());
-  EXPECT_EQ(std::count(window.enabled_in_pump.begin(), window.enabled_in_pump.end(), true), 0);
+  ASSERT_FALSE(window.enabledInPump.empty());
+  EXPECT_EQ(std::count(window.enabledInPump.begin(), window.enabledInPump.end(), true), 0);
   EXPECT_TRUE(IsWindowEnabled(window.BitBtn2()));
   EXPECT_EQ(GetFocus(), window.BitBtn2());
 }
@@ -390,7 +389,7 @@ TEST(Win32Job, TheLastWordOfEveryJobIsWhatTheWholeJobCameTo) {
   ScriptedWindow window(FAKE_LINK_RECORDING);
   const std::string library = FAKE_LINK_RECORDING;
   const struct {
-    const char* device_ini_script;
+    const char* deviceIniScript;
     std::string label;
     std::string error;
   } cases[] = {
@@ -404,14 +403,14 @@ TEST(Win32Job, TheLastWordOfEveryJobIsWhatTheWholeJobCameTo) {
       {"111110", "Finish not sent!", "the finish step could not open the link (no adapter found)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.device_ini_script);
+    SCOPED_TRACE(c.deviceIniScript);
     fake.Reset();
     window.answers = {image, image};
     SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
     ASSERT_EQ(window.ShowLabel(), "Verify Successfully!");
 
     fake.Reset();
-    fake.ScriptDeviceIni(c.device_ini_script);
+    fake.ScriptDeviceIni(c.deviceIniScript);
     window.errors.clear();
     SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
     EXPECT_EQ(window.ShowLabel(), c.label);
