@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh bench
 
 build=build-bench
-jobs=2
+jobs=$(nproc)
 echo "== build ($build, Release)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF \
   -DVARNEL_BUILD_BENCH=ON -DVARNEL_BUILD_GUI=ON >/dev/null

@@ -8,7 +8,7 @@ seconds=${1:-20}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNEL_BUILD_FUZZ=ON -DVARNEL_BUILD_GUI=OFF -DVARNEL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target hex_image_fuzzer -j 2
+cmake --build build-fuzz --target hex_image_fuzzer -j "$(nproc)"
 
 corpus=build-fuzz/hex-image-corpus
 mkdir -p "$corpus"

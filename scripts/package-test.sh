@@ -14,6 +14,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 source scripts/result-counts.sh
+source scripts/test-steps.sh
 
 out=$root/build/packages
 work=$out/checks
@@ -21,23 +22,6 @@ rm -rf "$out"
 mkdir -p "$work"
 
 started=$SECONDS
-failures=()
-results=()
-step() {  # step NAME COMMAND...: runs one step, records its outcome and time
-  local name=$1 status=0
-  shift
-  local begin=$SECONDS
-  echo "== $name"
-  step_began
-  "$@" || status=$?
-  step_ended "$status"
-  if ((status == 0)); then
-    results+=("ok      $name ($((SECONDS - begin)) s)")
-  else
-    results+=("FAILED  $name ($((SECONDS - begin)) s)")
-    failures+=("$name")
-  fi
-}
 
 same_list() {  # same_list WHAT EXPECTED ACTUAL
   if [[ $2 != "$3" ]]; then
@@ -114,7 +98,7 @@ deb_copyright() {
 }
 
 windows_licence_of() {  # windows_licence_of BUILD_DIR: the zip's LICENSE.txt, the licence page
-  local zip_file=${windows_packages[$1]%%$'\n'*} folder log
+  local zip_file=${windows_zip[$1]} folder log
   folder=$(basename "$zip_file" .zip)
   [[ $(unzip -p "$zip_file" "$folder/LICENSE.txt" | tr -d '\r') == "$(cat LICENSE)" ]] ||
     { echo "$folder/LICENSE.txt is not LICENSE"; return 1; }
@@ -125,13 +109,21 @@ windows_licence_of() {  # windows_licence_of BUILD_DIR: the zip's LICENSE.txt, t
   echo "$folder: LICENSE.txt in the zip, licence page first in the installer"
 }
 
-declare -A windows_packages
+# Each Windows build's packages: the zip and the installer that make-packages.sh made of it.
+declare -A windows_zip windows_installer
 windows_packages_of() {  # windows_packages_of BUILD_DIR
-  local made expected actual
-  made=$(bash packaging/windows/make-packages.sh "$1" "$out") || return 1
-  windows_packages[$1]=$made
-  ls -l $made
-  local zip_file=${made%%$'\n'*} folder
+  local listed made
+  listed=$(bash packaging/windows/make-packages.sh "$1" "$out") || return 1
+  mapfile -t made <<<"$listed"
+  ((${#made[@]} == 2)) ||
+    { echo "make-packages.sh named ${#made[@]} files, not a zip and an installer"; return 1; }
+  windows_zip[$1]=${made[0]}
+  windows_installer[$1]=${made[1]}
+  ls -l "${made[@]}"
+}
+
+windows_zip_contents() {  # windows_zip_contents BUILD_DIR
+  local zip_file=${windows_zip[$1]} folder expected actual
   folder=$(basename "$zip_file" .zip)
   expected=$(sed -n "s|^file |$folder/|p" "$1/packaging/package.txt" | sort)
   actual=$(unzip -Z1 "$zip_file" | grep -v '/$' | sort)
@@ -139,38 +131,42 @@ windows_packages_of() {  # windows_packages_of BUILD_DIR
 }
 
 installer_under_wine() {
-  local setup=${windows_packages[build-win64]#*$'\n'}
+  local setup=${windows_installer[build-win64]}
   run_counted add_pass_fail_lines bash packaging/windows/installer_test.sh "$setup" \
     build-win64/packaging/package.txt "$work/installer-x86_64"
 }
 
 i686_installer_format() {
-  local setup=${windows_packages[build-win32]#*$'\n'}
+  local setup=${windows_installer[build-win32]}
   # Runs on no machine here: check that it is a 32-bit Windows program with the installer inside.
   local kind
   kind=$(file "$setup") && echo "$kind"
   grep -q 'PE32 executable.*Intel 80386.*Nullsoft Installer' <<<"$kind"
 }
 
-step ".deb build" build_deb
-if [[ -n $deb ]]; then
-  step ".deb contents (dpkg-deb -c) and fields" deb_contents
-  step ".deb lintian" deb_lintian
-  step ".deb copyright: the MIT licence, machine-readable" deb_copyright
-  step ".deb unpacked: run paths, planted libraries" deb_unpacked_programs
-  step ".deb unpacked: kernel system test with the package's programs" deb_system_test
-fi
-step "Windows x86_64 zip and installer" windows_packages_of build-win64
-step "Windows i686 zip and installer" windows_packages_of build-win32
-for build in build-win64 build-win32; do
-  [[ -n ${windows_packages[$build]:-} ]] &&
-    step "Windows $build: LICENSE.txt in the zip, licence page in the installer" \
-      windows_licence_of "$build"
-done
-[[ -n ${windows_packages[build-win64]:-} ]] &&
-  step "Windows x86_64 installer under wine64" installer_under_wine
-[[ -n ${windows_packages[build-win32]:-} ]] &&
-  step "Windows i686 installer is a 32-bit NSIS installer" i686_installer_format
+deb_build=".deb build"
+win64_packages="Windows x86_64 zip and installer"
+win32_packages="Windows i686 zip and installer"
+step "$deb_build" build_deb
+step_after "$deb_build" -- ".deb contents (dpkg-deb -c) and fields" deb_contents
+step_after "$deb_build" -- ".deb lintian" deb_lintian
+step_after "$deb_build" -- ".deb copyright: the MIT licence, machine-readable" deb_copyright
+step_after "$deb_build" -- ".deb unpacked: run paths, planted libraries" deb_unpacked_programs
+step_after "$deb_build" -- ".deb unpacked: kernel system test with the package's programs" \
+  deb_system_test
+step "$win64_packages" windows_packages_of build-win64
+step "$win32_packages" windows_packages_of build-win32
+step_after "$win64_packages" -- "Windows x86_64 zip contents" windows_zip_contents build-win64
+step_after "$win32_packages" -- "Windows i686 zip contents" windows_zip_contents build-win32
+step_after "$win64_packages" -- \
+  "Windows build-win64: LICENSE.txt in the zip, licence page in the installer" \
+  windows_licence_of build-win64
+step_after "$win32_packages" -- \
+  "Windows build-win32: LICENSE.txt in the zip, licence page in the installer" \
+  windows_licence_of build-win32
+step_after "$win64_packages" -- "Windows x86_64 installer under wine64" installer_under_wine
+step_after "$win32_packages" -- "Windows i686 installer is a 32-bit NSIS installer" \
+  i686_installer_format
 
 echo "== package summary ($((SECONDS - started)) s)"
 printf '  %s\n' "${results[@]}"

@@ -31,11 +31,11 @@ wine64=/usr/lib/wine/wine64
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" -j2 --target varnel quorlink_virtual
+cmake --build "$build" -j "$(nproc)" --target varnel quorlink_virtual
 if [[ ! -f "$win_build/CMakeCache.txt" ]]; then
   cmake --preset windows-x86_64 >/dev/null
 fi
-cmake --build "$win_build" -j2 --target varnel quorlink_virtual
+cmake --build "$win_build" -j "$(nproc)" --target varnel quorlink_virtual
 
 work=$(mktemp -d)
 pids=()

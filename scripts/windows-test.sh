@@ -10,27 +10,10 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 source scripts/result-counts.sh
+source scripts/test-steps.sh
 
-jobs=2
+jobs=$(nproc)
 started=$SECONDS
-failures=()
-results=()
-
-step() {  # step NAME COMMAND...: runs one step, records its outcome and time
-  local name=$1 status=0
-  shift
-  local begin=$SECONDS
-  echo "== $name"
-  step_began
-  "$@" || status=$?
-  step_ended "$status"
-  if ((status == 0)); then
-    results+=("ok      $name ($((SECONDS - begin)) s)")
-  else
-    results+=("FAILED  $name ($((SECONDS - begin)) s)")
-    failures+=("$name")
-  fi
-}
 
 configure_and_build() {  # configure_and_build PRESET BUILD_DIR
   cmake --preset "$1" >/dev/null && cmake --build "$2" -j "$jobs"
@@ -138,36 +121,10 @@ run_wine_tests() {
   run_counted add_ctest_results ctest --test-dir build-win64 --output-on-failure -j "$jobs"
 }
 
-# The window needs a display: one virtual X server for the steps below.
-xvfb_pid=""
-window_display=""
-start_display() {
-  local number_file
-  number_file=$(mktemp)
-  if [[ -n ${VARNEL_TEST_DISPLAY:-} ]]; then
-    Xvfb "$VARNEL_TEST_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    echo "${VARNEL_TEST_DISPLAY#:}" >"$number_file"
-  else
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-    xvfb_pid=$!
-  fi
-  for _ in $(seq 100); do
-    [[ -s $number_file ]] && DISPLAY=:$(<"$number_file") xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  window_display=:$(<"$number_file")
-  rm -f "$number_file"
-  DISPLAY=$window_display xdpyinfo >/dev/null 2>&1
-}
-stop_display() {
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-}
-trap stop_display EXIT
+trap stop_virtual_display EXIT
 
 wine_in_prefix() {  # wine_in_prefix COMMAND...: runs a Windows program in the x86_64 prefix
-  DISPLAY=$window_display WINEDEBUG=-all WINEPREFIX=$root/build-win64/wineprefix \
+  DISPLAY=$virtual_display WINEDEBUG=-all WINEPREFIX=$root/build-win64/wineprefix \
     timeout 300 "$(wine64_path)" "$@"
 }
 
@@ -210,7 +167,7 @@ run_virtual_adapter_jobs() {
 
   (cd "$work" && VARNEL_VIRTUAL_ADAPTER="memory-dump=Z:$work/memory.bin,delay-us=500" \
     wine_in_prefix varnel.exe; echo "exit $?" >"$work/exit") &
-  export DISPLAY=$window_display
+  export DISPLAY=$virtual_display
   window=$(timeout 60 xdotool search --sync --onlyvisible --name '^USB Varnel$' | head -n 1)
   xdotool windowfocus --sync "$window" && xdotool key space
   dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Open$' | head -n 1)
@@ -256,21 +213,30 @@ run_gang_job() {
   return $status
 }
 
-step "x86_64 configure + build" configure_and_build windows-x86_64 build-win64
-step "wine prefix" prepare_wine_prefix
-step "i686 configure + build" configure_and_build windows-i686 build-win32
+x86_64_build="x86_64 configure + build"
+i686_build="i686 configure + build"
+prefix="wine prefix"
+x_server="virtual X server for the window"
+step "$x86_64_build" configure_and_build windows-x86_64 build-win64
+step "$prefix" prepare_wine_prefix
+step "$i686_build" configure_and_build windows-i686 build-win32
 # Oldest Windows: XP x64 / Server 2003 SP2 (5.2) for x86_64, XP SP3 (5.1) for i686.
-step "x86_64 Quorlink.dll exports, Quorlink.dll, varnel-cli.exe and varnel.exe imports" \
+step_after "$x86_64_build" -- \
+  "x86_64 Quorlink.dll exports, Quorlink.dll, varnel-cli.exe and varnel.exe imports" \
   check_deliverables x86_64-w64-mingw32 build-win64 5.2
-step "i686 Quorlink.dll exports, Quorlink.dll, varnel-cli.exe and varnel.exe imports" \
+step_after "$i686_build" -- \
+  "i686 Quorlink.dll exports, Quorlink.dll, varnel-cli.exe and varnel.exe imports" \
   check_deliverables i686-w64-mingw32 build-win32 5.1
-step "x86_64 tests under wine64" run_wine_tests
-step "virtual X server for the window" start_display
-step "x86_64 window tests under wine64 at 96 and 120 dpi" run_window_tests
-step "x86_64 varnel.exe and varnel-cli.exe: whole jobs on the virtual adapter DLL" \
+step_after "$x86_64_build" "$prefix" -- "x86_64 tests under wine64" run_wine_tests
+step "$x_server" start_virtual_display
+step_after "$x86_64_build" "$prefix" "$x_server" -- \
+  "x86_64 window tests under wine64 at 96 and 120 dpi" run_window_tests
+step_after "$x86_64_build" "$prefix" "$x_server" -- \
+  "x86_64 varnel.exe and varnel-cli.exe: whole jobs on the virtual adapter DLL" \
   run_virtual_adapter_jobs
-step "x86_64 varnel-cli.exe --gang: three virtual adapters, one with a flipped cell" run_gang_job
-stop_display
+step_after "$x86_64_build" "$prefix" -- \
+  "x86_64 varnel-cli.exe --gang: three virtual adapters, one with a flipped cell" run_gang_job
+stop_virtual_display
 
 echo "== Windows summary ($((SECONDS - started)) s)"
 printf '  %s\n' "${results[@]}"

@@ -24,11 +24,11 @@ bool AdapterEmulator::OnCommandReport(const std::uint8_t* report, std::size_t le
   if (!TakeReportOffBus()) return false;
   const std::span<const std::uint8_t> payload = Payload(report, length, Collection::kCommand);
   if (payload.empty()) return true;
-  const std::size_t taken = std::min(kHeaderSize - header_fill_, payload.size());
-  std::copy_n(payload.begin(), taken, header_.begin() + static_cast<std::ptrdiff_t>(header_fill_));
-  header_fill_ += taken;
-  if (header_fill_ < kHeaderSize) return true;
-  header_fill_ = 0;
+  const std::size_t taken = std::min(kHeaderSize - headerFill_, payload.size());
+  std::copy_n(payload.begin(), taken, header_.begin() + static_cast<std::ptrdiff_t>(headerFill_));
+  headerFill_ += taken;
+  if (headerFill_ < kHeaderSize) return true;
+  headerFill_ = 0;
   CheckZeroFill(payload.subspan(taken), Collection::kCommand);
   return OnHeader();
 }
@@ -44,14 +44,14 @@ bool AdapterEmulator::OnHeader() {
     log_.Record(text() + ": not a command header");
     return true;
   }
-  if (read_announced_) {
+  if (readAnnounced_) {
     log_.Record("read header not followed by a feature read before the next " + text());
-    read_announced_ = false;
+    readAnnounced_ = false;
   }
   switch (header_[6]) {
     case kResetCommand:
       if (header_[4] != 0 || header_[5] != 0) log_.Record(text() + ": reset with a length");
-      if (IsNth(++resets_since_faults_, faults_.refusedReset)) return false;
+      if (IsNth(++resetsSinceFaults_, faults_.refusedReset)) return false;
       ++resets_;
       DropWriteInProgress("a reset");
       interpreter_.OnReset();
@@ -61,10 +61,10 @@ bool AdapterEmulator::OnHeader() {
         log_.Record(text() + ": a write announces 00 40 (64 bytes)");
         return true;
       }
-      if (IsNth(++writes_since_faults_, faults_.refusedWrite)) return false;
+      if (IsNth(++writesSinceFaults_, faults_.refusedWrite)) return false;
       DropWriteInProgress("a new write header");
-      write_announced_ = true;
-      write_fill_ = 0;
+      writeAnnounced_ = true;
+      writeFill_ = 0;
       return true;
     case kReadCommand:
       if (header_[4] != 0 || header_[5] != kPacketSize) {
@@ -72,7 +72,7 @@ bool AdapterEmulator::OnHeader() {
         return true;
       }
       DropWriteInProgress("a read header");
-      read_announced_ = true;
+      readAnnounced_ = true;
       return true;
     default:
       log_.Record(text() + ": unknown command " + Hex(header_[6], 2));
@@ -84,20 +84,20 @@ bool AdapterEmulator::OnDataReport(const std::uint8_t* report, std::size_t lengt
   if (!TakeReportOffBus()) return false;
   const std::span<const std::uint8_t> payload = Payload(report, length, Collection::kData);
   if (payload.empty()) return true;
-  if (!write_announced_) {
+  if (!writeAnnounced_) {
     log_.Record("data report without a write header");
     return true;
   }
-  const std::size_t taken = std::min(kPacketSize - write_fill_, payload.size());
+  const std::size_t taken = std::min(kPacketSize - writeFill_, payload.size());
   std::copy_n(payload.begin(), taken,
-              write_packet_.begin() + static_cast<std::ptrdiff_t>(write_fill_));
-  write_fill_ += taken;
-  if (write_fill_ < kPacketSize) return true;
-  write_announced_ = false;
+              writePacket_.begin() + static_cast<std::ptrdiff_t>(writeFill_));
+  writeFill_ += taken;
+  if (writeFill_ < kPacketSize) return true;
+  writeAnnounced_ = false;
   CheckZeroFill(payload.subspan(taken), Collection::kData);
-  ++packets_written_;
+  ++packetsWritten_;
   const std::size_t commandsBefore = interpreter_.Commands().size();
-  interpreter_.OnPacket(write_packet_);
+  interpreter_.OnPacket(writePacket_);
   if (interpreter_.Commands().size() > commandsBefore)
     OnCommand(interpreter_.Commands().back().kind);
   return true;
@@ -105,23 +105,23 @@ bool AdapterEmulator::OnDataReport(const std::uint8_t* report, std::size_t lengt
 
 std::size_t AdapterEmulator::OnFeatureRead(std::uint8_t* buffer, std::size_t length) {
   if (!TakeReportOffBus()) return 0;
-  const std::uint64_t read = ++reads_since_faults_;
+  const std::uint64_t read = ++readsSinceFaults_;
   if (IsNth(read, faults_.refusedRead)) {
-    read_announced_ = false;
+    readAnnounced_ = false;
     return 0;
   }
-  if (!read_announced_) {
+  if (!readAnnounced_) {
     log_.Record("feature read without a read header");
     return 0;
   }
-  read_announced_ = false;
+  readAnnounced_ = false;
   if (length == 0) {
     log_.Record("feature read into an empty buffer");
     return 0;
   }
   Packet packet;
   if (!interpreter_.NextReadPacket(packet)) return 0;
-  ++packets_read_;
+  ++packetsRead_;
   std::size_t answered = std::min(length, config_.featureReportLength);
   if (IsNth(read, faults_.shortRead)) answered = std::min(answered, faults_.shortReadLength);
   if (answered == 0) return 0;
@@ -134,8 +134,8 @@ void AdapterEmulator::SetFaults(const AdapterFaults& faults) {
   faults_ = faults;
   if (faults.faultyChip == 0) ArmCellFaults();
   interpreter_.SetUnstoredImagePacket(faults.unstoredImagePacket);
-  reports_since_faults_ = writes_since_faults_ = reads_since_faults_ = resets_since_faults_ = 0;
-  chips_since_faults_ = finishes_since_faults_ = 0;
+  reportsSinceFaults_ = writesSinceFaults_ = readsSinceFaults_ = resetsSinceFaults_ = 0;
+  chipsSinceFaults_ = finishesSinceFaults_ = 0;
 }
 
 void AdapterEmulator::ArmCellFaults() {
@@ -148,29 +148,29 @@ void AdapterEmulator::ArmCellFaults() {
 void AdapterEmulator::OnCommand(CommandKind kind) {
   if (kind == CommandKind::kLeadIn && faults_.faultyChip != 0) {
     memory_.ClearFaults();
-    if (++chips_since_faults_ == faults_.faultyChip) ArmCellFaults();
+    if (++chipsSinceFaults_ == faults_.faultyChip) ArmCellFaults();
   }
-  if (kind == CommandKind::kFinish && IsNth(++finishes_since_faults_, faults_.unplugAfterChip)) {
+  if (kind == CommandKind::kFinish && IsNth(++finishesSinceFaults_, faults_.unplugAfterChip)) {
     Unplug();
   }
 }
 
 void AdapterEmulator::PlugIn() {
   // A device that comes back starts with a clean bus state; the chip keeps its memory.
-  plugged_in_ = true;
-  header_fill_ = 0;
-  write_announced_ = read_announced_ = false;
+  pluggedIn_ = true;
+  headerFill_ = 0;
+  writeAnnounced_ = readAnnounced_ = false;
   faults_.dropOffAfterReports.reset();
   interpreter_.OnReset();
 }
 
 bool AdapterEmulator::TakeReportOffBus() {
-  if (!plugged_in_) return false;
-  if (faults_.dropOffAfterReports && reports_since_faults_ >= *faults_.dropOffAfterReports) {
-    plugged_in_ = false;
+  if (!pluggedIn_) return false;
+  if (faults_.dropOffAfterReports && reportsSinceFaults_ >= *faults_.dropOffAfterReports) {
+    pluggedIn_ = false;
     return false;
   }
-  ++reports_since_faults_;
+  ++reportsSinceFaults_;
   return true;
 }
 
@@ -197,10 +197,10 @@ void AdapterEmulator::CheckZeroFill(std::span<const std::uint8_t> rest, Collecti
 }
 
 void AdapterEmulator::DropWriteInProgress(const char* reason) {
-  if (!write_announced_) return;
-  log_.Record("write of " + std::to_string(write_fill_) + " of 64 bytes cut short by " + reason);
-  write_announced_ = false;
-  write_fill_ = 0;
+  if (!writeAnnounced_) return;
+  log_.Record("write of " + std::to_string(writeFill_) + " of 64 bytes cut short by " + reason);
+  writeAnnounced_ = false;
+  writeFill_ = 0;
 }
 
 }  // namespace sim

@@ -83,9 +83,9 @@ class AdapterEmulator {
   // Arms a new set of faults (memory cell faults are added to the chip's) and restarts counting.
   void SetFaults(const AdapterFaults& faults);
   // The device leaves the bus, or comes back (with its memory as it was).
-  void Unplug() { plugged_in_ = false; }
+  void Unplug() { pluggedIn_ = false; }
   void PlugIn();
-  bool IsPluggedIn() const { return plugged_in_; }
+  bool IsPluggedIn() const { return pluggedIn_; }
 
   const AdapterConfig& Config() const { return config_; }
   TargetMemory& Memory() { return memory_; }
@@ -95,8 +95,8 @@ class AdapterEmulator {
   const std::vector<ReceivedCommand>& Commands() const { return interpreter_.Commands(); }
 
   // Transfers completed, for tests and benchmarks.
-  std::uint64_t PacketsWritten() const { return packets_written_; }
-  std::uint64_t PacketsRead() const { return packets_read_; }
+  std::uint64_t PacketsWritten() const { return packetsWritten_; }
+  std::uint64_t PacketsRead() const { return packetsRead_; }
   std::uint64_t Resets() const { return resets_; }
 
  private:
@@ -120,25 +120,25 @@ class AdapterEmulator {
   TargetMemory memory_;
   ProtocolLog log_;
   CommandInterpreter interpreter_;
-  bool plugged_in_ = true;
+  bool pluggedIn_ = true;
 
   std::array<std::uint8_t, kHeaderSize> header_{};
-  std::size_t header_fill_ = 0;
-  bool write_announced_ = false;
-  Packet write_packet_{};
-  std::size_t write_fill_ = 0;
-  bool read_announced_ = false;
+  std::size_t headerFill_ = 0;
+  bool writeAnnounced_ = false;
+  Packet writePacket_{};
+  std::size_t writeFill_ = 0;
+  bool readAnnounced_ = false;
 
   AdapterFaults faults_;
-  std::uint64_t reports_since_faults_ = 0;
-  std::uint64_t writes_since_faults_ = 0;
-  std::uint64_t reads_since_faults_ = 0;
-  std::uint64_t resets_since_faults_ = 0;
-  std::uint64_t chips_since_faults_ = 0;
-  std::uint64_t finishes_since_faults_ = 0;
+  std::uint64_t reportsSinceFaults_ = 0;
+  std::uint64_t writesSinceFaults_ = 0;
+  std::uint64_t readsSinceFaults_ = 0;
+  std::uint64_t resetsSinceFaults_ = 0;
+  std::uint64_t chipsSinceFaults_ = 0;
+  std::uint64_t finishesSinceFaults_ = 0;
 
-  std::uint64_t packets_written_ = 0;
-  std::uint64_t packets_read_ = 0;
+  std::uint64_t packetsWritten_ = 0;
+  std::uint64_t packetsRead_ = 0;
   std::uint64_t resets_ = 0;
 };
 

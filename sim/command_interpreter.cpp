@@ -82,10 +82,10 @@ void CommandInterpreter::StartProgram(std::uint64_t address, std::uint64_t wordC
   if (wordCount == (std::uint64_t{1} << 32)) wordCount = 0;
   commands_.push_back({.kind = CommandKind::kProgram, .address = address, .wordCount = wordCount});
   if (wordCount == 0) return;
-  next_offset_ = address * 4;
-  bytes_left_ = wordCount * 4;
-  packets_left_ = packets_announced_ = PacketsFor(bytes_left_);
-  if (memory_.Contains(next_offset_, bytes_left_)) {
+  nextOffset_ = address * 4;
+  bytesLeft_ = wordCount * 4;
+  packetsLeft_ = packetsAnnounced_ = PacketsFor(bytesLeft_);
+  if (memory_.Contains(nextOffset_, bytesLeft_)) {
     state_ = State::kProgramming;
     return;
   }
@@ -104,24 +104,24 @@ void CommandInterpreter::StartRead(std::uint64_t address, std::uint64_t wordCoun
     state_ = State::kIdle;
     return;
   }
-  next_offset_ = address * 4;
-  packets_left_ = packets_announced_ = PacketsFor(wordCount * 4);
+  nextOffset_ = address * 4;
+  packetsLeft_ = packetsAnnounced_ = PacketsFor(wordCount * 4);
   state_ = State::kReading;
 }
 
 void CommandInterpreter::OnImagePacket(const Packet& packet) {
   const std::size_t imageBytes =
-      static_cast<std::size_t>(std::min<std::uint64_t>(bytes_left_, kPacketSize));
-  ++image_packets_seen_;
-  const bool stored = image_packets_seen_ != unstored_image_packet_;
+      static_cast<std::size_t>(std::min<std::uint64_t>(bytesLeft_, kPacketSize));
+  ++imagePacketsSeen_;
+  const bool stored = imagePacketsSeen_ != unstoredImagePacket_;
   if (state_ == State::kProgramming && stored) {
-    memory_.Write(static_cast<std::size_t>(next_offset_),
+    memory_.Write(static_cast<std::size_t>(nextOffset_),
                   std::span<const std::uint8_t>(packet.data(), imageBytes));
   }
   FillIsErased(packet, imageBytes, "last image packet");
-  next_offset_ += imageBytes;
-  bytes_left_ -= imageBytes;
-  if (--packets_left_ == 0) state_ = State::kIdle;
+  nextOffset_ += imageBytes;
+  bytesLeft_ -= imageBytes;
+  if (--packetsLeft_ == 0) state_ = State::kIdle;
 }
 
 bool CommandInterpreter::NextReadPacket(Packet& packet) {
@@ -129,22 +129,22 @@ bool CommandInterpreter::NextReadPacket(Packet& packet) {
     log_.Record("packet read without a read command that still has packets to return");
     return false;
   }
-  memory_.Read(next_offset_, packet);
-  next_offset_ += kPacketSize;
-  if (--packets_left_ == 0) state_ = State::kIdle;
+  memory_.Read(nextOffset_, packet);
+  nextOffset_ += kPacketSize;
+  if (--packetsLeft_ == 0) state_ = State::kIdle;
   return true;
 }
 
 void CommandInterpreter::OnReset() {
   if (state_ == State::kProgramming) {
-    log_.Record("reset after " + std::to_string(packets_announced_ - packets_left_) + " of the " +
-                std::to_string(packets_announced_) + " image packets announced");
+    log_.Record("reset after " + std::to_string(packetsAnnounced_ - packetsLeft_) + " of the " +
+                std::to_string(packetsAnnounced_) + " image packets announced");
   }
   state_ = State::kIdle;
 }
 
 void CommandInterpreter::SetUnstoredImagePacket(std::uint64_t n) {
-  unstored_image_packet_ = n == 0 ? 0 : image_packets_seen_ + n;
+  unstoredImagePacket_ = n == 0 ? 0 : imagePacketsSeen_ + n;
 }
 
 bool CommandInterpreter::FillIsErased(const Packet& packet, std::size_t from, const char* what) {

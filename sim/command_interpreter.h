@@ -72,13 +72,13 @@ class CommandInterpreter {
   std::vector<ReceivedCommand> commands_;
 
   State state_ = State::kIdle;
-  std::uint64_t next_offset_ = 0;   // byte offset of the next image or read packet
-  std::uint64_t bytes_left_ = 0;    // image bytes still announced by the program header
-  std::uint64_t packets_left_ = 0;  // packets still to come (program) or to be read
-  std::uint64_t packets_announced_ = 0;
+  std::uint64_t nextOffset_ = 0;   // byte offset of the next image or read packet
+  std::uint64_t bytesLeft_ = 0;    // image bytes still announced by the program header
+  std::uint64_t packetsLeft_ = 0;  // packets still to come (program) or to be read
+  std::uint64_t packetsAnnounced_ = 0;
 
-  std::uint64_t image_packets_seen_ = 0;
-  std::uint64_t unstored_image_packet_ = 0;
+  std::uint64_t imagePacketsSeen_ = 0;
+  std::uint64_t unstoredImagePacket_ = 0;
 };
 
 }  // namespace sim

@@ -5,7 +5,7 @@
 namespace sim {
 
 TargetMemory::TargetMemory(std::size_t size, std::uint8_t eraseValue)
-    : bytes_(size, eraseValue), erase_value_(eraseValue) {}
+    : bytes_(size, eraseValue), eraseValue_(eraseValue) {}
 
 bool TargetMemory::Contains(std::uint64_t offset, std::uint64_t length) const {
   return offset <= bytes_.size() && length <= bytes_.size() - offset;
@@ -22,7 +22,7 @@ void TargetMemory::Write(std::size_t offset, std::span<const std::uint8_t> data)
 void TargetMemory::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const std::uint64_t at = offset + i;
-    out[i] = at < bytes_.size() ? bytes_[at] : erase_value_;
+    out[i] = at < bytes_.size() ? bytes_[at] : eraseValue_;
   }
 }
 

@@ -42,7 +42,7 @@ class TargetMemory {
   std::uint8_t Stored(std::size_t offset, std::uint8_t value) const;
 
   std::vector<std::uint8_t> bytes_;
-  std::uint8_t erase_value_;
+  std::uint8_t eraseValue_;
   std::map<std::size_t, CellFault> faults_;
 };
 

@@ -52,28 +52,28 @@ void VirtualHidPlatform::DetachAll() {
   interfaces_.clear();
   ports_.clear();
   opened_.clear();
-  for (const auto& [handle, interface] : handles_) stale_handles_.insert(handle);
+  for (const auto& [handle, interface] : handles_) staleHandles_.insert(handle);
   handles_.clear();
-  failed_discoveries_.clear();
+  failedDiscoveries_.clear();
 }
 
 quorlink::HidNotifyHandle VirtualHidPlatform::RegisterInterfaceClassNotification(
     quorlink::HidNotifyRecipient) {
-  return &notify_token_;
+  return &notifyToken_;
 }
 
 quorlink::HidNotifyHandle VirtualHidPlatform::RegisterHandleNotification(
     quorlink::HidNotifyRecipient, HidHandle) {
-  return &notify_token_;
+  return &notifyToken_;
 }
 
 quorlink::HidInterfaceSet VirtualHidPlatform::OpenInterfaceSet() {
-  if (failed_discoveries_.erase(++discoveries_) > 0) return nullptr;
+  if (failedDiscoveries_.erase(++discoveries_) > 0) return nullptr;
   auto* set = new InterfaceSet;
   for (std::size_t i = 0; i < interfaces_.size(); ++i) {
     if (IsPresent(interfaces_[i])) set->present.push_back(i);
   }
-  ++live_sets_;
+  ++liveSets_;
   return set;
 }
 
@@ -106,7 +106,7 @@ std::string VirtualHidPlatform::AdapterPortId(quorlink::HidInterfaceSet set, std
 void VirtualHidPlatform::DestroyInterfaceSet(quorlink::HidInterfaceSet set) {
   if (set == nullptr) return;
   delete static_cast<InterfaceSet*>(set);
-  --live_sets_;
+  --liveSets_;
 }
 
 HidHandle VirtualHidPlatform::Open(const char* path, const quorlink::HidOpenOptions&) {
@@ -115,7 +115,7 @@ HidHandle VirtualHidPlatform::Open(const char* path, const quorlink::HidOpenOpti
     if (interface.path != path) continue;
     if (!IsPresent(interface) || (interface.adapter == nullptr && !interface.device.openable))
       return kInvalidHidHandle;
-    const HidHandle handle = next_handle_++;
+    const HidHandle handle = nextHandle_++;
     handles_[handle] = i;
     if (interface.adapter != nullptr) opened_.insert(interface.adapter);
     return handle;
@@ -124,7 +124,7 @@ HidHandle VirtualHidPlatform::Open(const char* path, const quorlink::HidOpenOpti
 }
 
 void VirtualHidPlatform::Close(HidHandle handle) {
-  if (handles_.erase(handle) == 0 && stale_handles_.erase(handle) == 0) ++invalid_handle_uses_;
+  if (handles_.erase(handle) == 0 && staleHandles_.erase(handle) == 0) ++invalidHandleUses_;
 }
 
 bool VirtualHidPlatform::GetAttributes(HidHandle handle, quorlink::HidAttributes& attributes) {
@@ -138,7 +138,7 @@ bool VirtualHidPlatform::GetPreparsedData(HidHandle handle, quorlink::HidPrepars
   const Interface* interface = Lookup(handle);
   if (interface == nullptr) return false;
   preparsed = new quorlink::HidCaps(interface->device.caps);
-  ++live_preparsed_;
+  ++livePreparsed_;
   return true;
 }
 
@@ -152,7 +152,7 @@ std::uint32_t VirtualHidPlatform::GetCaps(quorlink::HidPreparsedData preparsed,
 void VirtualHidPlatform::FreePreparsedData(quorlink::HidPreparsedData preparsed) {
   if (preparsed == nullptr) return;
   delete static_cast<quorlink::HidCaps*>(preparsed);
-  --live_preparsed_;
+  --livePreparsed_;
 }
 
 std::ptrdiff_t VirtualHidPlatform::WriteReport(HidHandle handle, const std::uint8_t* report,
@@ -199,24 +199,24 @@ const VirtualHidPlatform::Interface* VirtualHidPlatform::Listed(quorlink::HidInt
 const VirtualHidPlatform::Interface* VirtualHidPlatform::Lookup(HidHandle handle) {
   const auto found = handles_.find(handle);
   if (found == handles_.end()) {
-    if (stale_handles_.count(handle) == 0) ++invalid_handle_uses_;
+    if (staleHandles_.count(handle) == 0) ++invalidHandleUses_;
     return nullptr;
   }
   return &interfaces_[found->second];
 }
 
-// A report holds the wire for report_delay_, and the host's own time between two reports counts
+// A report holds the wire for reportDelay_, and the host's own time between two reports counts
 // in full; how late the system woke the host after the previous report does not. Sleeping
-// report_delay_ for every report would add that lateness each time (a 1 ms sleep takes 1.2 ms on
+// reportDelay_ for every report would add that lateness each time (a 1 ms sleep takes 1.2 ms on
 // a loaded machine) and make the virtual wire slower than the one it stands for.
 void VirtualHidPlatform::Delay() {
-  if (report_delay_.count() <= 0) return;
+  if (reportDelay_.count() <= 0) return;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point now = Clock::now();
-  const bool firstReport = host_resumed_at_ == Clock::time_point{};
-  wire_free_at_ = (firstReport ? now : wire_free_at_ + (now - host_resumed_at_)) + report_delay_;
-  std::this_thread::sleep_until(wire_free_at_);
-  host_resumed_at_ = Clock::now();
+  const bool firstReport = hostResumedAt_ == Clock::time_point{};
+  wireFreeAt_ = (firstReport ? now : wireFreeAt_ + (now - hostResumedAt_)) + reportDelay_;
+  std::this_thread::sleep_until(wireFreeAt_);
+  hostResumedAt_ = Clock::now();
 }
 
 }  // namespace sim

@@ -43,19 +43,19 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   void DetachAll();
 
   // The n-th listing from now on (1 = the next) cannot be had, as when the system refuses it.
-  void FailDiscovery(std::uint64_t n) { failed_discoveries_.insert(discoveries_ + n); }
+  void FailDiscovery(std::uint64_t n) { failedDiscoveries_.insert(discoveries_ + n); }
   // Time every output report and feature read takes, as a full-speed bus frame would.
   void SetReportDelay(std::chrono::microseconds delay) {
-    report_delay_ = delay;
-    host_resumed_at_ = {};
+    reportDelay_ = delay;
+    hostResumedAt_ = {};
   }
 
   // Bookkeeping for leak checks: what the link library holds right now, and misuse seen.
   std::size_t OpenHandles() const { return handles_.size(); }
-  std::size_t StaleHandles() const { return stale_handles_.size(); }
-  std::size_t LiveInterfaceSets() const { return live_sets_; }
-  std::size_t LivePreparsedData() const { return live_preparsed_; }
-  std::uint64_t InvalidHandleUses() const { return invalid_handle_uses_; }
+  std::size_t StaleHandles() const { return staleHandles_.size(); }
+  std::size_t LiveInterfaceSets() const { return liveSets_; }
+  std::size_t LivePreparsedData() const { return livePreparsed_; }
+  std::uint64_t InvalidHandleUses() const { return invalidHandleUses_; }
 
   // quorlink::HidPlatform
   quorlink::HidNotifyHandle RegisterInterfaceClassNotification(
@@ -101,19 +101,19 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   std::map<const AdapterEmulator*, std::string> ports_;
   std::set<const AdapterEmulator*> opened_;
   std::map<quorlink::HidHandle, std::size_t> handles_;
-  std::set<quorlink::HidHandle> stale_handles_;
-  quorlink::HidHandle next_handle_ = 100;
-  std::set<std::uint64_t> failed_discoveries_;
+  std::set<quorlink::HidHandle> staleHandles_;
+  quorlink::HidHandle nextHandle_ = 100;
+  std::set<std::uint64_t> failedDiscoveries_;
   std::uint64_t discoveries_ = 0;
-  std::chrono::microseconds report_delay_{0};
+  std::chrono::microseconds reportDelay_{0};
   // The virtual wire's clock: when the last report's time on the wire ran out, and when the host
   // had control back after it (the epoch before the first report).
-  std::chrono::steady_clock::time_point wire_free_at_{};
-  std::chrono::steady_clock::time_point host_resumed_at_{};
-  std::size_t live_sets_ = 0;
-  std::size_t live_preparsed_ = 0;
-  std::uint64_t invalid_handle_uses_ = 0;
-  int notify_token_ = 0;  // its address stands for every registration
+  std::chrono::steady_clock::time_point wireFreeAt_{};
+  std::chrono::steady_clock::time_point hostResumedAt_{};
+  std::size_t liveSets_ = 0;
+  std::size_t livePreparsed_ = 0;
+  std::uint64_t invalidHandleUses_ = 0;
+  int notifyToken_ = 0;  // its address stands for every registration
 };
 
 }  // namespace sim

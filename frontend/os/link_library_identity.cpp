@@ -1,5 +1,5 @@
-#include "os/library_files.h"
 #include "os/link_loader.h"
+#include "os/link_loader_internals.h"
 
 namespace varnel::link_loader {
 

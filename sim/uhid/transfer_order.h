@@ -31,13 +31,13 @@ class TransferOrder {
  private:
   static constexpr std::size_t kHeaderSize = 8;
 
-  std::size_t command_payload_;
-  std::size_t data_reports_per_packet_;
+  std::size_t commandPayload_;
+  std::size_t dataReportsPerPacket_;
   Collection expected_ = Collection::kCommand;
-  std::size_t header_bytes_ = 0;
+  std::size_t headerBytes_ = 0;
   std::uint8_t command_ = 0;
-  std::size_t data_reports_left_ = 0;
-  bool feature_read_due_ = false;
+  std::size_t dataReportsLeft_ = 0;
+  bool featureReadDue_ = false;
 };
 
 }  // namespace varnel::uhid

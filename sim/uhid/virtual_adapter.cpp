@@ -48,7 +48,7 @@ std::vector<int> VirtualAdapter::Descriptors() const {
 void VirtualAdapter::WaitUntilStarted() {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (started_collections_ < 2) {
+  while (startedCollections_ < 2) {
     if (Clock::now() > deadline) throw std::runtime_error("the adapter never started");
     pollfd fds[] = {{command_.Descriptor(), POLLIN, 0}, {data_.Descriptor(), POLLIN, 0}};
     ::poll(fds, 2, 100);
@@ -89,7 +89,7 @@ void VirtualAdapter::Handle(Collection collection, const uhid_event& event) {
       DeviceOf(collection).RefuseSetReport(event.u.set_report.id);
       break;
     case UHID_START:
-      ++started_collections_;
+      ++startedCollections_;
       break;
     default:  // stop, open, close: nothing to do
       break;
@@ -125,7 +125,7 @@ void VirtualAdapter::OnGetReport(Collection collection, const uhid_get_report_re
     return;
   }
   order_.FeatureReadTaken();
-  if (++feature_reads_ == options_.unplugDuringRead) {
+  if (++featureReads_ == options_.unplugDuringRead) {
     // The host is blocked in this read: unplug before answering it.
     Unplug();
     return;

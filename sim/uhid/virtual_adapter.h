@@ -46,9 +46,9 @@ class VirtualAdapter {
   TransferOrder order_;
   UhidDevice data_;
   UhidDevice command_;
-  std::uint64_t feature_reads_ = 0;
+  std::uint64_t featureReads_ = 0;
   bool unplugged_ = false;
-  int started_collections_ = 0;
+  int startedCollections_ = 0;
 };
 
 }  // namespace varnel::uhid

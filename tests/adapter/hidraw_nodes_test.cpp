@@ -4,14 +4,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "temp_folder.h"
 
 namespace adapter {
 namespace {
@@ -28,13 +28,7 @@ TEST(HidrawNodes, AreOrderedByTheirNumberAndOtherEntriesAreLeftOut) {
 // whose uevent holds HID_ID, below the USB interface and device folders it belongs to.
 class FakeSysfs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/hidraw-sysfs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(ClassFolder());
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void SetUp() override { std::filesystem::create_directories(ClassFolder()); }
 
   std::string ClassFolder() const { return (root_ / "class" / "hidraw").string(); }
   std::string Devices() const { return (root_ / "devices").string(); }
@@ -62,7 +56,8 @@ class FakeSysfs : public ::testing::Test {
     }
   }
 
-  std::filesystem::path root_;
+  TempFolder folder_;
+  const std::filesystem::path root_ = folder_.Path();
 };
 
 TEST_F(FakeSysfs, ListsOnlyTheNodesOfTheWantedDeviceInNodeOrderWithTheirUsbDeviceAndPort) {

@@ -20,6 +20,7 @@
 #include "os/adapter_job_lock.h"
 #include "recording_shell.h"
 #include "report/job_outcome.h"
+#include "temp_folder.h"
 
 #ifdef _WIN32
 #include "fake_link_module.h"
@@ -33,30 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using varnel::WindowController;
-
-// A folder of its own for the test's image files.
-class ImageFolder {
- public:
-  ImageFolder() {
-    path_ =
-        fs::temp_directory_path() / ("varnel-controller-" + std::to_string(std::random_device{}()));
-    fs::create_directories(path_);
-  }
-  ~ImageFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::string Write(const std::string& name, size_t bytes) const {
-    std::vector<char> data(bytes);
-    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>(i * 7 + 1);
-    std::ofstream(File(name), std::ios::binary).write(data.data(), std::ssize(data));
-    return File(name);
-  }
-
- private:
-  fs::path path_;
-};
 
 class WindowControllerTest : public ::testing::Test {
  protected:
@@ -76,13 +53,13 @@ class WindowControllerTest : public ::testing::Test {
   }
 
   FakeLink fake_{FAKE_LINK_RECORDING};
-  ImageFolder folder_;
+  TempFolder folder_;
   RecordingShell shell_;
   WindowController controller_{shell_, std::make_unique<varnel::FrontEnd>(FAKE_LINK_RECORDING)};
 };
 
 TEST_F(WindowControllerTest, ButtonIsDisabledForTheWholeClickAndEnabledHoweverItEnds) {
-  const std::string image = folder_.Write("x.bin", 100);
+  const std::string image = folder_.Write("x.bin", ImageBytes(100));
   const std::string missing = folder_.File("missing.bin");
   struct Case {
     const char* name;
@@ -127,7 +104,7 @@ TEST_F(WindowControllerTest, ButtonIsDisabledForTheWholeClickAndEnabledHoweverIt
 
 TEST_F(WindowControllerTest, DialogIsPresetWithTheLastFileOnEveryClick) {
   fs::create_directories(folder_.File("sub"));
-  const std::string image = folder_.Write("sub/first.bin", 8);
+  const std::string image = folder_.Write("sub/first.bin", ImageBytes(8));
   Click(image);
   Click(std::nullopt);
   Click(std::nullopt);
@@ -172,7 +149,7 @@ TEST(OpenDialogPreset, FolderOfAFullName) {
 }
 
 TEST_F(WindowControllerTest, CloseDuringAClickWaitsUntilTheClickIsOver) {
-  const std::string image = folder_.Write("x.bin", 1000);
+  const std::string image = folder_.Write("x.bin", ImageBytes(1000));
   struct Case {
     const char* name;
     std::optional<std::string> answer;
@@ -220,7 +197,7 @@ TEST_F(WindowControllerTest, CloseWithoutAClickFreesTheStreamsAtOnce) {
 }
 
 TEST_F(WindowControllerTest, APressDuringAClickStartsNoSecondJob) {
-  const std::string image = folder_.Write("x.bin", 300);
+  const std::string image = folder_.Write("x.bin", ImageBytes(300));
   shell_.onPump = [&] { controller_.BitBtn2Click(); };
   Click(image);
   EXPECT_EQ(shell_.presets.size(), 1u);
@@ -228,7 +205,7 @@ TEST_F(WindowControllerTest, APressDuringAClickStartsNoSecondJob) {
 }
 
 TEST_F(WindowControllerTest, ANewJobClearsThePreviousResultBeforeItLoadsItsFile) {
-  const std::string image = folder_.Write("x.bin", 100);
+  const std::string image = folder_.Write("x.bin", ImageBytes(100));
   Click(image);
   ASSERT_EQ(shell_.label, "Verify Successfully!");
   ASSERT_EQ(shell_.gauge.PercentDone(), 100);
@@ -250,8 +227,8 @@ TEST_F(WindowControllerTest, ANewJobClearsThePreviousResultBeforeItLoadsItsFile)
 // successful one, for each way a job can fail; varnel-cli's exit status for the same job agrees
 // on whether it succeeded.
 TEST_F(WindowControllerTest, TheLastWordOfEveryJobIsWhatTheWholeJobCameTo) {
-  const std::string image = folder_.Write("x.bin", 100);
-  const std::string empty = folder_.Write("empty.bin", 0);
+  const std::string image = folder_.Write("x.bin", ImageBytes(100));
+  const std::string empty = folder_.Write("empty.bin", ImageBytes(0));
   const std::string fake = FAKE_LINK_RECORDING;
 #ifdef _WIN32
   const std::string lockFile = "varnel-controller-test-" + std::to_string(std::random_device{}());
@@ -322,7 +299,7 @@ TEST_F(WindowControllerTest, TheLastWordOfEveryJobIsWhatTheWholeJobCameTo) {
 
 // A job that an error ends between its steps never keeps a step's own result on show.
 TEST_F(WindowControllerTest, AJobEndedByAnErrorSaysSo) {
-  const std::string image = folder_.Write("x.bin", 100);
+  const std::string image = folder_.Write("x.bin", ImageBytes(100));
   fake_.ScriptDeviceIni("11111x");
   Click(image);
   EXPECT_EQ(shell_.label, "Job ended early!");
@@ -333,7 +310,7 @@ TEST_F(WindowControllerTest, AJobEndedByAnErrorSaysSo) {
 // programs make it.
 class BenchOptionsTest : public ::testing::Test {
  protected:
-  // The SHA-256 of folder_.Write("x.bin", 100).
+  // The SHA-256 of folder_.Write("x.bin", ImageBytes(100)).
   static constexpr const char* kImageSha256 =
       "4303a0db0805657f94896cbe70712284dd3d74b1324a92b677b792b63b5d7538";
 
@@ -376,13 +353,13 @@ class BenchOptionsTest : public ::testing::Test {
   }
 
   FakeLink fake_{FAKE_LINK_RECORDING};
-  ImageFolder folder_;
+  TempFolder folder_;
   RecordingShell shell_;
   std::unique_ptr<WindowController> controller_;
 };
 
 TEST_F(BenchOptionsTest, AnImageOfAnotherSha256IsRefusedBeforeAnythingIsSent) {
-  const std::string image = folder_.Write("x.bin", 100);
+  const std::string image = folder_.Write("x.bin", ImageBytes(100));
   std::string upper = kImageSha256;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string other(64, '0');
@@ -412,14 +389,14 @@ TEST_F(BenchOptionsTest, AnImageOfAnotherSha256IsRefusedBeforeAnythingIsSent) {
 
 TEST_F(BenchOptionsTest, EveryJobThatRanIsLoggedAsVarnelCliLogsIt) {
   const std::string log = folder_.File("bench.log");
-  const std::string image = folder_.Write("x.bin", 100);
+  const std::string image = folder_.Write("x.bin", ImageBytes(100));
   Start({"--log=" + log, "--expect-sha256", kImageSha256});
   EXPECT_TRUE(Errors().empty());
 
   Click(image);
   // Refused jobs send nothing and write no line: the file is missing, or another image.
   Click(folder_.File("missing.bin"));
-  Click(folder_.Write("other.bin", 99));
+  Click(folder_.Write("other.bin", ImageBytes(99)));
   EXPECT_EQ(fake_.DeviceIniCalls(), 0);
   fake_.CorruptReadBack(10);
   shell_.answers = {image};
@@ -451,7 +428,7 @@ TEST_F(BenchOptionsTest, EveryJobThatRanIsLoggedAsVarnelCliLogsIt) {
 TEST_F(BenchOptionsTest, ALogThatCannotBeOpenedRefusesEveryJobUntilItCan) {
   const std::string folder = folder_.File("share");
   const std::string log = folder_.File("share/bench.log");
-  const std::string image = folder_.Write("x.bin", 100);
+  const std::string image = folder_.Write("x.bin", ImageBytes(100));
   const std::string problem = "cannot open the log " + log + ": ";
 
   Start({"--log", log});
@@ -480,7 +457,7 @@ TEST_F(BenchOptionsTest, ALogThatCannotBeOpenedRefusesEveryJobUntilItCan) {
 
 TEST_F(BenchOptionsTest, JobsRunOnTheAdapterNamedAndSendNothingWhenItIsNotAttached) {
   const std::string log = folder_.File("bench.log");
-  const std::string image = folder_.Write("x.bin", 100);
+  const std::string image = folder_.Write("x.bin", ImageBytes(100));
   Start({"--adapter", "9-9.9", "--log", log}, VIRTUAL_ADAPTER_LINK);
   Click(image);
   const varnel::JobReport& refused = controller_->Front().LastJob;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "temp_folder.h"
 #include "windows_paths.h"
 
 namespace {
@@ -131,7 +132,7 @@ fs::path WriteImage(const fs::path& folder) {
 }
 
 TEST(WindowsCli, WithTheRealDllAndNoAdapterReportsNoAdapter) {
-  ScratchFolder folder;
+  TempFolder folder;
   EXPECT_EQ(RunProgram(WindowsPath(VARNEL_CLI), WriteImage(folder.Path()), folder.Path()),
             kNoAdapterExitStatus);
   EXPECT_EQ(RunProgram(WindowsPath(VARNEL_CLI), "--list-adapters", folder.Path()),
@@ -143,8 +144,8 @@ TEST(WindowsCli, WithTheRealDllAndNoAdapterReportsNoAdapter) {
 TEST(WindowsCli, LoadsQuorlinkDllFromItsOwnFolderButNeverFromTheCurrentDirectory) {
   for (const bool plantedInCurrentDirectory : {false, true}) {
     SCOPED_TRACE(plantedInCurrentDirectory ? "current directory" : "program folder");
-    ScratchFolder programFolder;
-    ScratchFolder currentFolder;
+    TempFolder programFolder;
+    TempFolder currentFolder;
     const fs::path program = programFolder.Path() / "varnel-cli.exe";
     fs::copy_file(WindowsPath(VARNEL_CLI), program);
     const fs::path& libraryFolder =
@@ -164,7 +165,7 @@ TEST(WindowsCli, LoadsQuorlinkDllFromItsOwnFolderButNeverFromTheCurrentDirectory
 // A console program has nobody to click a box away: the link library's messages are lines on
 // standard error there, as on Linux.
 TEST(WindowsCli, TheLinkLibrarySpeaksOnStandardErrorNotInABox) {
-  ScratchFolder folder;
+  TempFolder folder;
   const CliRun run = RunCli(VirtualAdapterLink() + "\"" + WriteImage(folder.Path()).string() + "\"",
                             folder.Path(), "", "drop-after=20");
   EXPECT_EQ(run.status, 1u) << run.out << run.err;
@@ -175,7 +176,7 @@ TEST(WindowsCli, TheLinkLibrarySpeaksOnStandardErrorNotInABox) {
 // the loader read), and the log names it in UTF-8.
 TEST(WindowsCli, AnImageNamedOutsideAsciiRunsASeriesAndIsLoggedInUtf8) {
   if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string image = folder.Path().string() + "\\fw\x80.bin";
   // Created by its narrow name, as the command line will hand it over.
   const HANDLE file =
@@ -200,7 +201,7 @@ TEST(WindowsCli, AnImageNamedOutsideAsciiRunsASeriesAndIsLoggedInUtf8) {
 // is played here, and the process is ended as the system would once that thread is done: the
 // job must have stopped and written its log line by then.
 TEST(WindowsCli, ClosingTheConsoleLetsTheJobWriteItsLogLineFirst) {
-  ScratchFolder folder;
+  TempFolder folder;
   const fs::path image = folder.Path() / "image.bin";
   std::ofstream(image, std::ios::binary) << std::string(64 * 1024, '\x5A');
   const fs::path log = folder.Path() / "log.jsonl";

@@ -10,7 +10,7 @@
 #include "image/sha256.h"
 #include "os/system_text.h"
 #include "os/windows/code_page_windows.h"
-#include "windows_paths.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr char kEuroFileName[] = "fw\x80.bin";
 
 TEST(CodePages, AFileNameOutsideAsciiIsWatchedAsTheLoaderOpenedIt) {
   if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string file = folder.Path().string() + "\\" + kEuroFileName;
   const HANDLE handle =
       CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

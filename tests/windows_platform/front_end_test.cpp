@@ -14,6 +14,7 @@
 #include "job/job.h"
 #include "job/link_binding.h"
 #include "recording_view.h"
+#include "temp_folder.h"
 #include "windows_paths.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(WindowsLinkErrors, ExceptionsCrossTheDllBoundary) {
 }
 
 TEST(WindowsJob, ProgramsAndVerifiesThroughTheDll) {
-  ScratchFolder folder;
+  TempFolder folder;
   std::vector<char> image(100);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + 1);
   const std::string imageFile = (folder.Path() / "image.bin").string();

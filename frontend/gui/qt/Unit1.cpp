@@ -44,7 +44,7 @@ TRCom::TRCom(std::unique_ptr<FrontEnd> front_end, std::unique_ptr<OpenDialog> op
                            Qt::WindowCloseButtonHint),
       controller_(*this, std::move(front_end), options),
       OpenDialog1(std::move(open_dialog)),
-      error_display_(std::move(error_display)) {
+      errorDisplay_(std::move(error_display)) {
   BuildWindow();
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -54,12 +54,12 @@ TRCom::~TRCom() {
 }
 
 int TRCom::Scaled(int pixels_at_120_dpi) const {
-  return qRound(pixels_at_120_dpi * scale_factor_);
+  return qRound(pixels_at_120_dpi * scaleFactor_);
 }
 
 void TRCom::BuildWindow() {
   QScreen* screen = QGuiApplication::primaryScreen();
-  scale_factor_ = screen->logicalDotsPerInch() / kDesignDpi;
+  scaleFactor_ = screen->logicalDotsPerInch() / kDesignDpi;
 
   setWindowTitle(QStringLiteral("USB Varnel"));
   setFixedSize(Scaled(474), Scaled(147));
@@ -142,7 +142,7 @@ std::optional<std::string> TRCom::AskForFile(const OpenDialogPreset& preset) {
 }
 
 void TRCom::ShowError(const std::string& text) {
-  error_display_->Show(text);
+  errorDisplay_->Show(text);
 }
 
 void TRCom::Close() {

@@ -63,9 +63,9 @@ class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFi
 
   WindowController controller_;
   std::unique_ptr<OpenDialog> OpenDialog1;
-  std::unique_ptr<ErrorDisplay> error_display_;
+  std::unique_ptr<ErrorDisplay> errorDisplay_;
   // The layout is given for 120 dpi; this is the factor for the screen the window shows on.
-  double scale_factor_ = 1.0;
+  double scaleFactor_ = 1.0;
   bool shown_ = false;
 };
 

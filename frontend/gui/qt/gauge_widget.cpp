@@ -19,12 +19,12 @@ void GaugeWidget::SetProgress(int32_t value) {
 }
 
 void GaugeWidget::SetForeColor(const QColor& color) {
-  fore_color_ = color;
+  foreColor_ = color;
   update();
 }
 
 void GaugeWidget::SetBackColor(const QColor& color) {
-  back_color_ = color;
+  backColor_ = color;
   update();
 }
 
@@ -43,11 +43,11 @@ QImage GaugeWidget::Render() const {
 
 void GaugeWidget::DrawInside(QImage& image, const QRect& inner, qreal ratio) const {
   QPainter painter(&image);
-  painter.fillRect(inner, back_color_);
+  painter.fillRect(inner, backColor_);
 
   const int percent = model_.PercentDone();
   const int bar_width = static_cast<int>(static_cast<int64_t>(inner.width()) * percent / 100);
-  painter.fillRect(QRect(inner.left(), inner.top(), bar_width, inner.height()), fore_color_);
+  painter.fillRect(QRect(inner.left(), inner.top(), bar_width, inner.height()), foreColor_);
 
   // XOR with white turns every text pixel into the inverse of what lies beneath it. Without
   // antialiasing each pixel is either inverted or untouched, never a blend.

@@ -23,8 +23,8 @@ class GaugeWidget : public QWidget {
   // Redraws only when PercentDone changes.
   void SetProgress(int32_t value);
 
-  QColor ForeColor() const { return fore_color_; }
-  QColor BackColor() const { return back_color_; }
+  QColor ForeColor() const { return foreColor_; }
+  QColor BackColor() const { return backColor_; }
   void SetForeColor(const QColor& color);
   void SetBackColor(const QColor& color);
 
@@ -38,8 +38,8 @@ class GaugeWidget : public QWidget {
   void DrawInside(QImage& image, const QRect& inner, qreal ratio) const;
 
   GaugeModel model_;
-  QColor fore_color_{Qt::black};
-  QColor back_color_{Qt::white};
+  QColor foreColor_{Qt::black};
+  QColor backColor_{Qt::white};
 };
 
 }  // namespace varnel

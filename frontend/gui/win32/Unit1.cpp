@@ -64,7 +64,7 @@ void TRCom::Create(HINSTANCE instance) {
                             0, 0, frame_, reinterpret_cast<HMENU>(kButtonId), instance, nullptr);
   if (button_ == nullptr) throw VarnelError("The button could not be created");
   SetWindowLongPtrA(button_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  button_default_proc_ = reinterpret_cast<WNDPROC>(
+  buttonDefaultProc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(button_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProc)));
 
   Layout(DpiOf(frame_));
@@ -94,18 +94,18 @@ SIZE TRCom::FrameSize() const {
 void TRCom::Layout(int dpi) {
   dpi_ = dpi;
   ReleaseFonts();
-  window_font_ = CreateDialogFont(Scaled(14));
-  button_font_ = CreateCalligraphicFont(Scaled(25));
-  gauge_font_ = CreateDialogFont(Scaled(15));
-  label_font_ = CreateDialogFont(Scaled(15));
+  windowFont_ = CreateDialogFont(Scaled(14));
+  buttonFont_ = CreateCalligraphicFont(Scaled(25));
+  gaugeFont_ = CreateDialogFont(Scaled(15));
+  labelFont_ = CreateDialogFont(Scaled(15));
 
   SizeClientArea(Scaled(474), Scaled(147));
   const RECT button = ScaledRect(162, 35, 116, 37, dpi);
   MoveWindow(button_, button.left, button.top, button.right - button.left,
              button.bottom - button.top, TRUE);
-  SendMessageA(button_, WM_SETFONT, reinterpret_cast<WPARAM>(button_font_), TRUE);
-  gauge_rect_ = ScaledRect(4, 112, 464, 23, dpi);
-  label_rect_ = ScaledRect(10, 115, 0, 16, dpi);
+  SendMessageA(button_, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), TRUE);
+  gaugeRect_ = ScaledRect(4, 112, 464, 23, dpi);
+  labelRect_ = ScaledRect(10, 115, 0, 16, dpi);
   ResizeLabel();
   InvalidateRect(frame_, nullptr, TRUE);
 }
@@ -126,7 +126,7 @@ void TRCom::SizeClientArea(int width, int height) {
 }
 
 void TRCom::ReleaseFonts() {
-  for (HFONT* font : {&window_font_, &button_font_, &gauge_font_, &label_font_}) {
+  for (HFONT* font : {&windowFont_, &buttonFont_, &gaugeFont_, &labelFont_}) {
     if (*font != nullptr) DeleteObject(*font);
     *font = nullptr;
   }
@@ -136,24 +136,24 @@ void TRCom::ResizeLabel() {
   // The label sizes itself to its text; its designed height, or more where a stand-in face's
   // descenders need it.
   HDC dc = GetDC(frame_);
-  HGDIOBJ old = SelectObject(dc, label_font_);
+  HGDIOBJ old = SelectObject(dc, labelFont_);
   SIZE text = {};
-  GetTextExtentPoint32A(dc, label_text_.c_str(), static_cast<int>(label_text_.size()), &text);
+  GetTextExtentPoint32A(dc, labelText_.c_str(), static_cast<int>(labelText_.size()), &text);
   TEXTMETRICA metrics = {};
   GetTextMetricsA(dc, &metrics);
   SelectObject(dc, old);
   ReleaseDC(frame_, dc);
-  label_rect_.right = label_rect_.left + text.cx;
-  label_rect_.bottom = label_rect_.top + std::max<LONG>(Scaled(16), metrics.tmHeight);
+  labelRect_.right = labelRect_.left + text.cx;
+  labelRect_.bottom = labelRect_.top + std::max<LONG>(Scaled(16), metrics.tmHeight);
 }
 
 void TRCom::InvalidateLabel() {
-  InvalidateRect(frame_, &label_rect_, FALSE);
-  InvalidateRect(frame_, &gauge_rect_, FALSE);
+  InvalidateRect(frame_, &labelRect_, FALSE);
+  InvalidateRect(frame_, &gaugeRect_, FALSE);
 }
 
 GaugeAndLabel TRCom::Picture() const {
-  return GaugeAndLabel{gauge_, gauge_rect_, gauge_font_, label_text_, label_rect_, label_font_};
+  return GaugeAndLabel{gauge_, gaugeRect_, gaugeFont_, labelText_, labelRect_, labelFont_};
 }
 
 void TRCom::OnPaint() {
@@ -181,7 +181,7 @@ void TRCom::SetGaugeProgress(int32_t value) {
 
 void TRCom::SetLabelText(const std::string& text) {
   InvalidateLabel();
-  label_text_ = text;
+  labelText_ = text;
   ResizeLabel();
   InvalidateLabel();
 }
@@ -191,7 +191,7 @@ void TRCom::PumpMessages() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       // The program is to end: noted, but the job runs to its end first.
-      quit_code_ = static_cast<int>(message.wParam);
+      quitCode_ = static_cast<int>(message.wParam);
       continue;
     }
     TranslateMessage(&message);
@@ -245,7 +245,7 @@ LRESULT CALLBACK TRCom::ButtonProc(HWND window, UINT message, WPARAM wparam, LPA
     return 0;
   }
   if (message == WM_GETDLGCODE) return DLGC_BUTTON | DLGC_WANTALLKEYS;
-  return CallWindowProcA(self->button_default_proc_, window, message, wparam, lparam);
+  return CallWindowProcA(self->buttonDefaultProc_, window, message, wparam, lparam);
 }
 
 LRESULT TRCom::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -262,14 +262,14 @@ LRESULT TRCom::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
       return 0;
     }
     case WM_DRAWITEM:
-      PaintButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam), button_font_);
+      PaintButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam), buttonFont_);
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wparam) == kButtonId && HIWORD(wparam) == BN_CLICKED) {
         controller_.BitBtn2Click();
-        if (quit_code_ && !controller_.ClickRunning()) {
-          PostQuitMessage(*quit_code_);
-          quit_code_.reset();
+        if (quitCode_ && !controller_.ClickRunning()) {
+          PostQuitMessage(*quitCode_);
+          quitCode_.reset();
         }
         return 0;
       }

@@ -37,13 +37,13 @@ class TRCom : public WindowShell {
   FrontEnd& Front() { return controller_.Front(); }
   const std::string& LastFileName() const { return controller_.LastFileName(); }
   const GaugeModel& CG() const { return gauge_; }
-  const std::string& ShowLabel() const { return label_text_; }
+  const std::string& ShowLabel() const { return labelText_; }
   // Client coordinates at the window's current dpi.
-  RECT GaugeRect() const { return gauge_rect_; }
-  RECT LabelRect() const { return label_rect_; }
+  RECT GaugeRect() const { return gaugeRect_; }
+  RECT LabelRect() const { return labelRect_; }
   int Dpi() const { return dpi_; }
-  HFONT ButtonFont() const { return button_font_; }
-  HFONT GaugeFont() const { return gauge_font_; }
+  HFONT ButtonFont() const { return buttonFont_; }
+  HFONT GaugeFont() const { return gaugeFont_; }
 
   // JobView: how the job reaches CG, ShowLabel and the message pump.
   void SetGaugeMaxValue(int32_t value) override;
@@ -74,20 +74,20 @@ class TRCom : public WindowShell {
   WindowController controller_;
   HWND frame_ = nullptr;
   HWND button_ = nullptr;
-  WNDPROC button_default_proc_ = nullptr;
+  WNDPROC buttonDefaultProc_ = nullptr;
   HBRUSH background_ = nullptr;
-  HFONT window_font_ = nullptr;
-  HFONT button_font_ = nullptr;
-  HFONT gauge_font_ = nullptr;
-  HFONT label_font_ = nullptr;
+  HFONT windowFont_ = nullptr;
+  HFONT buttonFont_ = nullptr;
+  HFONT gaugeFont_ = nullptr;
+  HFONT labelFont_ = nullptr;
   int dpi_ = 96;
   GaugeModel gauge_;
-  RECT gauge_rect_ = {};
-  RECT label_rect_ = {};
-  std::string label_text_;
+  RECT gaugeRect_ = {};
+  RECT labelRect_ = {};
+  std::string labelText_;
   bool shown_ = false;
   // WM_QUIT met inside the job's message pump: it is posted again once the click is over.
-  std::optional<int> quit_code_;
+  std::optional<int> quitCode_;
 };
 
 // The program's one window, set by main while the window exists.

@@ -42,13 +42,13 @@ void PaintGauge(HDC dc, const RECT& bounds, const GaugeModel& model, const Gauge
   FrameRect(dc, &bounds, black);
   RECT inner = {bounds.left + 1, bounds.top + 1, bounds.right - 1, bounds.bottom - 1};
   if (inner.right <= inner.left || inner.bottom <= inner.top) return;
-  Fill(dc, inner, look.back_color);
+  Fill(dc, inner, look.backColor);
 
   const int percent = model.PercentDone();
   const int64_t inner_width = inner.right - inner.left;
   RECT bar = inner;
   bar.right = inner.left + static_cast<LONG>(inner_width * percent / 100);
-  if (bar.right > bar.left) Fill(dc, bar, look.fore_color);
+  if (bar.right > bar.left) Fill(dc, bar, look.foreColor);
 
   InvertText(dc, inner, std::to_string(percent) + "%", look.font);
 }

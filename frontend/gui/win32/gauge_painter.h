@@ -6,12 +6,12 @@
 
 namespace varnel {
 
-// The gauge's look: a 1-pixel black frame, the inner rectangle in back_color, the bar in
-// fore_color from the inner left edge over PercentDone per cent of the inner width, and the per
+// The gauge's look: a 1-pixel black frame, the inner rectangle in backColor, the bar in
+// foreColor from the inner left edge over PercentDone per cent of the inner width, and the per
 // cent as text centred in the inner rectangle, inverting every pixel beneath it.
 struct GaugeLook {
-  COLORREF fore_color;
-  COLORREF back_color;
+  COLORREF foreColor;
+  COLORREF backColor;
   HFONT font;  // a font without antialiasing: each pixel is either text or not
 };
 

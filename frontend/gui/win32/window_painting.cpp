@@ -10,13 +10,13 @@ constexpr COLORREF kSilver = RGB(192, 192, 192);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 void PaintGaugeAndLabel(HDC dc, const GaugeAndLabel& picture) {
-  PaintGauge(dc, picture.gauge_rect, picture.gauge, GaugeLook{kBlue, kSilver, picture.gauge_font});
-  const std::string& text = picture.label_text;
+  PaintGauge(dc, picture.gaugeRect, picture.gauge, GaugeLook{kBlue, kSilver, picture.gaugeFont});
+  const std::string& text = picture.labelText;
   if (text.empty()) return;
-  HGDIOBJ old = SelectObject(dc, picture.label_font);
+  HGDIOBJ old = SelectObject(dc, picture.labelFont);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, kWhite);
-  RECT area = picture.label_rect;
+  RECT area = picture.labelRect;
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area,
             DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
   SelectObject(dc, old);

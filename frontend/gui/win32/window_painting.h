@@ -15,11 +15,11 @@ constexpr COLORREF kSkyBlue = RGB(166, 202, 240);
 // ShowLabel over it, white on whatever lies beneath. Refers to the window's own state.
 struct GaugeAndLabel {
   const GaugeModel& gauge;
-  RECT gauge_rect;
-  HFONT gauge_font;
-  const std::string& label_text;
-  RECT label_rect;
-  HFONT label_font;
+  RECT gaugeRect;
+  HFONT gaugeFont;
+  const std::string& labelText;
+  RECT labelRect;
+  HFONT labelFont;
 };
 
 // The client area into dc: background, gauge, label.

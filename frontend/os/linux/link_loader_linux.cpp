@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "os/library_files.h"
 #include "os/link_loader.h"
+#include "os/link_loader_internals.h"
 
 namespace varnel::link_loader {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "os/library_files.h"
 #include "os/link_loader.h"
+#include "os/link_loader_internals.h"
 #include "os/windows/system_error_text_windows.h"
 
 namespace varnel::link_loader {

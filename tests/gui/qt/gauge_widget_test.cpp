@@ -64,9 +64,9 @@ class GaugeRedrawTest : public ::testing::Test {
 struct GaugeStep {
   enum Operation { kMax, kProgress } operation;
   int32_t value;
-  int32_t max_after;
-  int32_t progress_after;
-  int percent_after;
+  int32_t maxAfter;
+  int32_t progressAfter;
+  int percentAfter;
   bool redrawn;
   const char* error = nullptr;
 };
@@ -105,9 +105,9 @@ TEST_F(GaugeRedrawTest, FollowsTheValueRulesAndRedrawsOnlyWhenTheyAsk) {
       error = e.what();
     }
     EXPECT_EQ(error.value_or(""), step.error ? step.error : "");
-    EXPECT_EQ(gauge_.Model().MaxValue(), step.max_after);
-    EXPECT_EQ(gauge_.Model().Progress(), step.progress_after);
-    EXPECT_EQ(gauge_.Model().PercentDone(), step.percent_after);
+    EXPECT_EQ(gauge_.Model().MaxValue(), step.maxAfter);
+    EXPECT_EQ(gauge_.Model().Progress(), step.progressAfter);
+    EXPECT_EQ(gauge_.Model().PercentDone(), step.percentAfter);
     EXPECT_EQ(PaintsAfterEvents() > 0, step.redrawn);
   }
 }
@@ -142,7 +142,7 @@ QSet<QRgb> ColoursIn(const QImage& image, const QRect& area) {
 TEST(GaugeDrawing, FrameBarAndInvertedTextInDevicePixels) {
   struct Case {
     int percent;
-    QSet<QRgb> text_colours;
+    QSet<QRgb> textColours;
   };
   const Case cases[] = {
       {0, {kSilverInverted}},
@@ -180,12 +180,11 @@ TEST(GaugeDrawing, FrameBarAndInvertedTextInDevicePixels) {
     QSet<QRgb> text = inner;
     text.remove(kBlueRgb);
     text.remove(kSilverRgb);
-    EXPECT_EQ(text, c.text_colours);
+    EXPECT_EQ(text, c.textColours);
     // The text is centred: none of it lies in the outer quarters.
-    EXPECT_EQ(ColoursIn(image, QRect(1, 1, quarter - 1, bottom - 1)) & c.text_colours,
-              QSet<QRgb>{});
+    EXPECT_EQ(ColoursIn(image, QRect(1, 1, quarter - 1, bottom - 1)) & c.textColours, QSet<QRgb>{});
     EXPECT_EQ(
-        ColoursIn(image, QRect(right - quarter + 1, 1, quarter - 1, bottom - 1)) & c.text_colours,
+        ColoursIn(image, QRect(right - quarter + 1, 1, quarter - 1, bottom - 1)) & c.textColours,
         QSet<QRgb>{});
   }
 }

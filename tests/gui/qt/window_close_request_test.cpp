@@ -34,7 +34,7 @@ class X11CloseRequester : public QAbstractNativeEventFilter {
   explicit X11CloseRequester(WId window)
       : window_(static_cast<xcb_window_t>(window)), connection_(xcb_connect(nullptr, nullptr)) {
     protocols_ = Atom(connection_, "WM_PROTOCOLS");
-    delete_window_ = Atom(connection_, "WM_DELETE_WINDOW");
+    deleteWindow_ = Atom(connection_, "WM_DELETE_WINDOW");
     // Filters run newest first: this one sees the request before the window's own.
     QCoreApplication::instance()->installNativeEventFilter(this);
   }
@@ -49,7 +49,7 @@ class X11CloseRequester : public QAbstractNativeEventFilter {
     event.format = 32;
     event.window = window_;
     event.type = protocols_;
-    event.data.data32[0] = delete_window_;
+    event.data.data32[0] = deleteWindow_;
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&event));
@@ -64,7 +64,7 @@ class X11CloseRequester : public QAbstractNativeEventFilter {
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-    if (client->window == window_ && client->data.data32[0] == delete_window_) arrived_ = true;
+    if (client->window == window_ && client->data.data32[0] == deleteWindow_) arrived_ = true;
     return false;
   }
 
@@ -72,7 +72,7 @@ class X11CloseRequester : public QAbstractNativeEventFilter {
   xcb_window_t window_;
   xcb_connection_t* connection_;
   xcb_atom_t protocols_ = XCB_ATOM_NONE;
-  xcb_atom_t delete_window_ = XCB_ATOM_NONE;
+  xcb_atom_t deleteWindow_ = XCB_ATOM_NONE;
   bool sent_ = false;
   bool arrived_ = false;
 };
@@ -117,7 +117,7 @@ class WindowCloseRequestTest : public WindowTest {
 TEST_F(WindowCloseRequestTest, UnderAnyModalBoxOfAClickIsCarriedOutAfterIt) {
   enum class Box { kOpenDialog, kLinkLibraryBox, kErrorDisplay };
   struct Case {
-    const char* while_up;
+    const char* whileUp;
     Box box;
   };
   const Case cases[] = {
@@ -126,21 +126,21 @@ TEST_F(WindowCloseRequestTest, UnderAnyModalBoxOfAClickIsCarriedOutAfterIt) {
       {"error display", Box::kErrorDisplay},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.while_up);
+    SCOPED_TRACE(c.whileUp);
     if (!window_) WindowTest::SetUp();
     RCom = window_.get();
     X11CloseRequester requester(window_->winId());
     switch (c.box) {
       case Box::kOpenDialog:
-        dialog_->on_execute = [&] { RequestCloseUnderModalBox(requester, ShowModalDialog); };
+        dialog_->onExecute = [&] { RequestCloseUnderModalBox(requester, ShowModalDialog); };
         break;
       case Box::kLinkLibraryBox:
-        dialog_->on_execute = [&] {
+        dialog_->onExecute = [&] {
           RequestCloseUnderModalBox(requester, [] { QuorlinkHostShowMessage("No adapter"); });
         };
         break;
       case Box::kErrorDisplay:
-        errors_->on_show = [&] { RequestCloseUnderModalBox(requester, ShowErrorBox); };
+        errors_->onShow = [&] { RequestCloseUnderModalBox(requester, ShowErrorBox); };
         break;
     }
     // The error display comes up for a file that cannot be opened; the others with a cancel.

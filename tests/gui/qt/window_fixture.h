@@ -25,11 +25,11 @@ class ScriptedOpenDialog : public OpenDialog {
   std::deque<std::optional<std::string>> answers;
   std::vector<OpenDialogPreset> presets;
   // Runs while the dialog would be up.
-  std::function<void()> on_execute;
+  std::function<void()> onExecute;
 
   std::optional<std::string> Execute(QWidget*, const OpenDialogPreset& preset) override {
     presets.push_back(preset);
-    if (on_execute) on_execute();
+    if (onExecute) onExecute();
     std::optional<std::string> answer = answers.front();
     answers.pop_front();
     return answer;
@@ -40,11 +40,11 @@ class ScriptedOpenDialog : public OpenDialog {
 class CapturingErrorDisplay : public ErrorDisplay {
  public:
   std::vector<std::string> messages;
-  std::function<void()> on_show;
+  std::function<void()> onShow;
 
   void Show(const std::string& message) override {
     messages.push_back(message);
-    if (on_show) on_show();
+    if (onShow) onShow();
   }
 };
 

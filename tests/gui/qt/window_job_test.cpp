@@ -30,8 +30,8 @@ TEST_F(WindowTest, ButtonIsDisabledForTheWholeJobAndEnabledHoweverItEnds) {
   struct Case {
     const char* name;
     std::optional<std::string> answer;
-    std::string last_file_name;
-    int device_ini_calls;
+    std::string lastFileName;
+    int deviceIniCalls;
     std::vector<std::string> errors;
     std::string label;
   };
@@ -50,19 +50,19 @@ TEST_F(WindowTest, ButtonIsDisabledForTheWholeJobAndEnabledHoweverItEnds) {
     dialog_->answers = {c.answer};
     std::vector<bool> enabled_in_pump;
     std::optional<bool> enabled_at_error;
-    errors_->on_show = [&] { enabled_at_error = window_->BitBtn2->isEnabled(); };
+    errors_->onShow = [&] { enabled_at_error = window_->BitBtn2->isEnabled(); };
     {
       PumpProbe probe([&] { enabled_in_pump.push_back(window_->BitBtn2->isEnabled()); });
       ClickProgram();
     }
     EXPECT_TRUE(window_->BitBtn2->isEnabled());
-    EXPECT_EQ(window_->LastFileName(), c.last_file_name);
-    EXPECT_EQ(fake_.DeviceIniCalls(), c.device_ini_calls);
+    EXPECT_EQ(window_->LastFileName(), c.lastFileName);
+    EXPECT_EQ(fake_.DeviceIniCalls(), c.deviceIniCalls);
     EXPECT_EQ(errors_->messages, c.errors);
     // The error reaches the display once the button is usable again.
     EXPECT_EQ(enabled_at_error, c.errors.empty() ? std::nullopt : std::optional<bool>(true));
     EXPECT_EQ(window_->ShowLabel->text().toStdString(), c.label);
-    if (c.device_ini_calls > 0) {
+    if (c.deviceIniCalls > 0) {
       EXPECT_FALSE(enabled_in_pump.empty());
       EXPECT_EQ(std::count(enabled_in_pump.begin(), enabled_in_pump.end(), true), 0);
     }

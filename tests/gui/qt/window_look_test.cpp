@@ -36,8 +36,8 @@ TEST_F(WindowTest, LooksAsDesigned) {
   struct Element {
     const char* name;
     QWidget* widget;
-    QRect at_120_dpi;
-    int font_pixels;
+    QRect at120Dpi;
+    int fontPixels;
   };
   const Element elements[] = {
       {"window", window_.get(), QRect(0, 0, 474, 147), 14},
@@ -48,13 +48,13 @@ TEST_F(WindowTest, LooksAsDesigned) {
   for (const Element& e : elements) {
     SCOPED_TRACE(e.name);
     if (e.widget != window_.get()) {
-      EXPECT_EQ(e.widget->pos(), QPoint(At120Dpi(e.at_120_dpi.x()), At120Dpi(e.at_120_dpi.y())));
-      EXPECT_EQ(e.widget->height(), At120Dpi(e.at_120_dpi.height()));
+      EXPECT_EQ(e.widget->pos(), QPoint(At120Dpi(e.at120Dpi.x()), At120Dpi(e.at120Dpi.y())));
+      EXPECT_EQ(e.widget->height(), At120Dpi(e.at120Dpi.height()));
       if (e.widget != window_->ShowLabel) {
-        EXPECT_EQ(e.widget->width(), At120Dpi(e.at_120_dpi.width()));
+        EXPECT_EQ(e.widget->width(), At120Dpi(e.at120Dpi.width()));
       }
     }
-    EXPECT_EQ(e.widget->font().pixelSize(), At120Dpi(e.font_pixels));
+    EXPECT_EQ(e.widget->font().pixelSize(), At120Dpi(e.fontPixels));
     // Only the button takes the keyboard focus.
     EXPECT_EQ(e.widget->focusPolicy() != Qt::NoFocus, e.widget == window_->BitBtn2);
   }

@@ -1,10 +1,9 @@
-// The real window after jobs on the virtual adapter that go wrong in each step: its label ends on
-// what the whole job came to and the error display says where, never on a pass's own success.
+// The real window after a job on the virtual adapter that goes wrong: its label ends on what the
+// whole job came to and the error display says where, never on the previous job's success.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,59 +50,24 @@ class WindowOutcomeTest : public ::testing::Test {
   std::unique_ptr<TRCom> window_;
 };
 
-TEST_F(WindowOutcomeTest, TheLastWordIsWhatTheWholeJobCameTo) {
+// The table of every way a job can end is the controller's; here the wiring: a job on the
+// virtual adapter that fails after a successful one replaces that result in the label, tells the
+// error display where it went wrong and gives the button back.
+TEST_F(WindowOutcomeTest, AFailedJobAfterASuccessfulOneShowsItsOwnLastWord) {
   const std::string image = folder_.Write("x.bin", ImageBytes(100));
-  struct Case {
-    const char* name;
-    std::function<void(sim::VirtualBusSetup&)> arrange;
-    std::string label;
-    std::vector<std::string> errors;
-  };
-  // A job's first two walks over the adapters only list them (the size, then the IDs); the
-  // steps' openings come after them.
-  const Case cases[] = {
-      {"no fault", [](auto&) {}, "Verify Successfully!", {}},
-      {"lead-in cannot open the link",
-       [](auto& bus) { bus.failedDiscoveries = {3}; },
-       "Program fail!",
-       {"the lead-in step could not open the link (no adapter found)"}},
-      {"program step cannot open the link",
-       [](auto& bus) { bus.failedDiscoveries = {5}; },
-       "No adapter found!",
-       {"no adapter found (link library " VIRTUAL_QUORLINK ")"}},
-      {"closing check fails",
-       [](auto& bus) { bus.failedDiscoveries = {6}; },
-       "Program fail!",
-       {"the adapter did not answer the closing check of the program step."}},
-      {"verify step cannot open the link",
-       [](auto& bus) { bus.failedDiscoveries = {7}; },
-       "Not verified!",
-       {"the verify step could not open the link (no adapter found): nothing was verified."}},
-      {"finish step cannot open the link",
-       [](auto& bus) { bus.failedDiscoveries = {8}; },
-       "Finish not sent!",
-       {"the finish step could not open the link (no adapter found)"}},
-      {"a cell of the chip flips",
-       [](auto& bus) {
-         bus.adapters.front().faults.flippedCells = {{50, 0x01}};
-       },
-       "Verify false! 1",
-       {"First difference at address 0x000032: sent 5F, read back 5E."}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bus().Configure({});
-    ProgramChip(image);
-    ASSERT_EQ(Label(), "Verify Successfully!");
+  Bus().Configure({});
+  ProgramChip(image);
+  ASSERT_EQ(Label(), "Verify Successfully!");
 
-    sim::VirtualBusSetup setup;
-    c.arrange(setup);
-    Bus().Configure(setup);
-    ProgramChip(image);
-    EXPECT_EQ(Label(), c.label);
-    EXPECT_EQ(errors_->messages, c.errors);
-    EXPECT_TRUE(window_->BitBtn2->isEnabled());
-  }
+  sim::VirtualBusSetup setup;
+  setup.adapters.front().faults.flippedCells = {{50, 0x01}};
+  Bus().Configure(setup);
+  ProgramChip(image);
+  EXPECT_EQ(Label(), "Verify false! 1");
+  EXPECT_EQ(
+      errors_->messages,
+      (std::vector<std::string>{"First difference at address 0x000032: sent 5F, read back 5E."}));
+  EXPECT_TRUE(window_->BitBtn2->isEnabled());
 }
 
 }  // namespace

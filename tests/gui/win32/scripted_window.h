@@ -32,14 +32,14 @@ class ScriptedWindow : public TRCom {
   }
   void ShowError(const std::string& text) override { errors.push_back(text); }
   void PumpMessages() override {
-    enabled_in_pump.push_back(IsWindowEnabled(BitBtn2()) != FALSE);
+    enabledInPump.push_back(IsWindowEnabled(BitBtn2()) != FALSE);
     TRCom::PumpMessages();
   }
 
   std::deque<std::optional<std::string>> answers;
   std::vector<OpenDialogPreset> presets;
   std::vector<std::string> errors;
-  std::vector<bool> enabled_in_pump;
+  std::vector<bool> enabledInPump;
 };
 
 }  // namespace varnel::testing

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "gauge_painter.h"
 #include "open_dialog.h"
 #include "scripted_window.h"
+#include "temp_folder.h"
 #include "window_fonts.h"
 
 namespace varnel::testing {
@@ -39,28 +38,6 @@ void ExpectRect(const RECT& rect, int left, int top, int width, int height, int 
   EXPECT_EQ(rect.right, At(left, dpi) + At(width, dpi));
   EXPECT_EQ(rect.bottom, At(top, dpi) + At(height, dpi));
 }
-
-class ImageFolder {
- public:
-  ImageFolder() {
-    path_ = fs::temp_directory_path() / ("varnel-win32-" + std::to_string(std::random_device{}()));
-    fs::create_directories(path_);
-  }
-  ~ImageFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::string Write(const std::string& name, size_t bytes) const {
-    std::vector<char> data(bytes);
-    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>(i * 7 + 1);
-    std::ofstream(File(name), std::ios::binary).write(data.data(), std::ssize(data));
-    return File(name);
-  }
-
- private:
-  fs::path path_;
-};
 
 TEST(Win32Window, LooksAsDesignedAtTheScreensDpi) {
   ScriptedWindow window(FAKE_LINK_RECORDING);
@@ -251,9 +228,9 @@ TEST(Win32OpenDialog, PresetFiltersAndOptions) {
 // What the open dialog showed, read from inside it while it was up.
 struct DialogSeen {
   bool found = false;
-  std::string file_name;
+  std::string fileName;
   std::string filter;
-  bool read_only_box_visible = true;
+  bool readOnlyBoxVisible = true;
 };
 DialogSeen g_seen;
 std::string g_type_name;
@@ -276,7 +253,7 @@ void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
   constexpr int kFileTypes = 0x470, kFileName = 0x47C, kReadOnly = 0x410;
   char text[MAX_PATH] = {};
   GetDlgItemTextA(dialog, kFileName, text, sizeof text);
-  g_seen.file_name = text;
+  g_seen.fileName = text;
   HWND types = GetDlgItem(dialog, kFileTypes);
   const LRESULT selected = SendMessageA(types, CB_GETCURSEL, 0, 0);
   if (selected >= 0) {
@@ -285,7 +262,7 @@ void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
     g_seen.filter = text;
   }
   HWND read_only = GetDlgItem(dialog, kReadOnly);
-  g_seen.read_only_box_visible = read_only != nullptr && IsWindowVisible(read_only);
+  g_seen.readOnlyBoxVisible = read_only != nullptr && IsWindowVisible(read_only);
   g_seen.found = true;
   // A typed name of a file that does not exist is taken.
   SetDlgItemTextA(dialog, kFileName, g_type_name.c_str());
@@ -293,24 +270,24 @@ void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 TEST(Win32OpenDialog, ShowsThePresetAndTakesATypedNameOfAMissingFile) {
-  ImageFolder folder;
-  const std::string last = folder.Write("last.bin", 4);
+  TempFolder folder;
+  const std::string last = folder.Write("last.bin", ImageBytes(4));
   g_type_name = "typed.bin";
   g_seen = {};
   SetTimer(nullptr, 0, 100, AnswerDialog);
   OpenDialog dialog(nullptr, OpenDialogPresetFor(last));
   const std::optional<std::string> chosen = dialog.Show();
   ASSERT_TRUE(g_seen.found);
-  EXPECT_EQ(g_seen.file_name, "last.bin");
+  EXPECT_EQ(g_seen.fileName, "last.bin");
   EXPECT_EQ(g_seen.filter, "Bin File(*.bin)");
-  EXPECT_FALSE(g_seen.read_only_box_visible);
+  EXPECT_FALSE(g_seen.readOnlyBoxVisible);
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(fs::path(*chosen), fs::path(folder.File("typed.bin")));
 }
 
 TEST(Win32Job, AWholeJobThroughTheWindowAndTheKeyboard) {
-  ImageFolder folder;
-  const std::string image = folder.Write("x.bin", 1000);
+  TempFolder folder;
+  const std::string image = folder.Write("x.bin", ImageBytes(1000));
   FakeLinkModule fake(FAKE_LINK_RECORDING);
   ScriptedWindow window(FAKE_LINK_RECORDING);
   window.answers = {image, image, image};
@@ -326,16 +303,15 @@ TEST(Win32Job, AWholeJobThroughTheWindowAndTheKeyboard) {
   };
   for (const Press& press : presses) {
     SCOPED_TRACE(press.name);
-    window.enabled_in_pump.clear();
+    window.enabledInPump.clear();
     const size_t clicks = window.presets.size();
     ASSERT_EQ(GetFocus(), window.BitBtn2());
     if (press.message == WM_KEYUP) SendMessageA(window.BitBtn2(), WM_KEYDOWN, press.key, 0);
     SendMessageA(window.BitBtn2(), press.message, press.key, 0);
     window.PumpMessages();
     EXPECT_EQ(window.presets.size(), clicks + 1);
-    EXPECT_FALSE(window.enabled_in_pump.empty());
-    EXPECT_EQ(std::count(window.enabled_in_pump.begin(), window.enabled_in_pump.end() - 1, true),
-              0);
+    EXPECT_FALSE(window.enabledInPump.empty());
+    EXPECT_EQ(std::count(window.enabledInPump.begin(), window.enabledInPump.end() - 1, true), 0);
     EXPECT_EQ(window.ShowLabel(), "Verify Successfully!");
     EXPECT_EQ(window.CG().PercentDone(), 100);
     EXPECT_TRUE(IsWindowEnabled(window.BitBtn2()));
@@ -347,8 +323,8 @@ TEST(Win32Job, AWholeJobThroughTheWindowAndTheKeyboard) {
 }
 
 TEST(Win32Job, AWholeJobOnTheVirtualAdapterLibrary) {
-  ImageFolder folder;
-  const std::string image = folder.Write("x.bin", 3000);
+  TempFolder folder;
+  const std::string image = folder.Write("x.bin", ImageBytes(3000));
   ScriptedWindow window(VIRTUAL_QUORLINK);
   window.answers = {image};
   SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
@@ -356,15 +332,15 @@ TEST(Win32Job, AWholeJobOnTheVirtualAdapterLibrary) {
   EXPECT_EQ(window.ShowLabel(), "Verify Successfully!");
   EXPECT_EQ(window.CG().PercentDone(), 100);
   EXPECT_EQ(window.Front().LastJob.outcome(), JobReport::Outcome::kSuccess);
-  ASSERT_FALSE(window.enabled_in_pump.empty());
-  EXPECT_EQ(std::count(window.enabled_in_pump.begin(), window.enabled_in_pump.end(), true), 0);
+  ASSERT_FALSE(window.enabledInPump.empty());
+  EXPECT_EQ(std::count(window.enabledInPump.begin(), window.enabledInPump.end(), true), 0);
   EXPECT_TRUE(IsWindowEnabled(window.BitBtn2()));
   EXPECT_EQ(GetFocus(), window.BitBtn2());
 }
 
 TEST(Win32Job, ErrorsAndAMissingLinkLibraryAreToldInTheWindow) {
-  ImageFolder folder;
-  const std::string image = folder.Write("x.bin", 100);
+  TempFolder folder;
+  const std::string image = folder.Write("x.bin", ImageBytes(100));
   ScriptedWindow window(folder.File("no-such-link.dll"));
   window.answers = {folder.File("missing.bin"), image};
   SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
@@ -381,48 +357,31 @@ TEST(Win32Job, ErrorsAndAMissingLinkLibraryAreToldInTheWindow) {
       << window.errors[1];
 }
 
-// After a job that went wrong in any step the label ends on what the whole job came to and the
-// error display says where, never on the previous chip's result or a pass's own success.
-TEST(Win32Job, TheLastWordOfEveryJobIsWhatTheWholeJobCameTo) {
-  ImageFolder folder;
-  const std::string image = folder.Write("x.bin", 100);
+// The table of every way a job can end is the controller's; here the wiring: a job that fails
+// after a successful one replaces that result in the window's label and tells the error display.
+TEST(Win32Job, AFailedJobAfterASuccessfulOneShowsItsOwnLastWord) {
+  TempFolder folder;
+  const std::string image = folder.Write("x.bin", ImageBytes(100));
   FakeLinkModule fake(FAKE_LINK_RECORDING);
   ScriptedWindow window(FAKE_LINK_RECORDING);
-  const std::string library = FAKE_LINK_RECORDING;
-  const struct {
-    const char* device_ini_script;
-    std::string label;
-    std::string error;
-  } cases[] = {
-      {"", "Verify Successfully!", ""},
-      {"0", "Program fail!", "the lead-in step could not open the link (no adapter found)"},
-      {"110", "No adapter found!", "no adapter found (link library " + library + ")"},
-      {"11101", "Program fail!",
-       "the adapter did not answer the closing check of the program step."},
-      {"11110", "Not verified!",
-       "the verify step could not open the link (no adapter found): nothing was verified."},
-      {"111110", "Finish not sent!", "the finish step could not open the link (no adapter found)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.device_ini_script);
-    fake.Reset();
-    window.answers = {image, image};
-    SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
-    ASSERT_EQ(window.ShowLabel(), "Verify Successfully!");
+  window.answers = {image, image};
+  SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
+  ASSERT_EQ(window.ShowLabel(), "Verify Successfully!");
 
-    fake.Reset();
-    fake.ScriptDeviceIni(c.device_ini_script);
-    window.errors.clear();
-    SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
-    EXPECT_EQ(window.ShowLabel(), c.label);
-    EXPECT_EQ(window.errors,
-              c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
-  }
+  fake.Reset();
+  fake.ScriptDeviceIni("11110");
+  SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
+  EXPECT_EQ(window.ShowLabel(), "Not verified!");
+  EXPECT_EQ(
+      window.errors,
+      std::vector<std::string>{
+          "the verify step could not open the link (no adapter found): nothing was verified."});
+  EXPECT_TRUE(IsWindowEnabled(window.BitBtn2()));
 }
 
 TEST(Win32Job, CloseDuringAJobClosesTheWindowAfterIt) {
-  ImageFolder folder;
-  const std::string image = folder.Write("x.bin", 1000);
+  TempFolder folder;
+  const std::string image = folder.Write("x.bin", ImageBytes(1000));
   FakeLinkModule fake(FAKE_LINK_RECORDING);
   ScriptedWindow window(FAKE_LINK_RECORDING);
   window.answers = {image};
