@@ -2,7 +2,20 @@
 
 #include <utility>
 
+#include "os/system_worker_launcher.h"
+
 namespace varnel::process {
+
+namespace {
+
+// Constant-initialized: no guard is needed around a first use.
+SystemLauncher systemLauncher;
+
+}  // namespace
+
+WorkerLauncher& SystemWorkerLauncher() {
+  return systemLauncher;
+}
 
 std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>& arguments,
                                                     std::string& error, WorkerLauncher& launcher) {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "os/signal_exit_status.h"
-#include "os/worker_process.h"
+#include "os/system_worker_launcher.h"
 
 extern char** environ;
 
@@ -55,21 +55,10 @@ class PosixWorker : public WorkerChannel {
   int output_;
 };
 
-class PosixLauncher : public WorkerLauncher {
- public:
-  std::unique_ptr<WorkerChannel> Start(const std::vector<std::string>& arguments,
-                                       std::string& error) override;
-  void AwaitOutput(const std::vector<WorkerChannel*>& channels,
-                   std::chrono::milliseconds timeout) override;
-};
-
-// Constant-initialized: no guard is needed around a first use.
-PosixLauncher systemLauncher;
-
 }  // namespace
 
-std::unique_ptr<WorkerChannel> PosixLauncher::Start(const std::vector<std::string>& arguments,
-                                                    std::string& error) {
+std::unique_ptr<WorkerChannel> SystemLauncher::Start(const std::vector<std::string>& arguments,
+                                                     std::string& error) {
   // The kernel's name for the running program: found again even when it was started through a
   // relative path or PATH.
   const char* const self = "/proc/self/exe";
@@ -109,17 +98,13 @@ std::unique_ptr<WorkerChannel> PosixLauncher::Start(const std::vector<std::strin
 }
 
 // Every channel is one this launcher started.
-void PosixLauncher::AwaitOutput(const std::vector<WorkerChannel*>& channels,
-                                std::chrono::milliseconds timeout) {
+void SystemLauncher::AwaitOutput(const std::vector<WorkerChannel*>& channels,
+                                 std::chrono::milliseconds timeout) {
   std::vector<pollfd> ready;
   for (WorkerChannel* channel : channels) {
     ready.push_back(pollfd{static_cast<PosixWorker*>(channel)->OutputDescriptor(), POLLIN, 0});
   }
   poll(ready.data(), ready.size(), static_cast<int>(timeout.count()));
-}
-
-WorkerLauncher& SystemWorkerLauncher() {
-  return systemLauncher;
 }
 
 }  // namespace varnel::process

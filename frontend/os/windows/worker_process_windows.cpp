@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "os/system_worker_launcher.h"
 #include "os/windows/code_page_windows.h"
 #include "os/windows/system_error_text_windows.h"
-#include "os/worker_process.h"
 
 namespace varnel::process {
 
@@ -101,21 +101,10 @@ class WindowsWorker : public WorkerChannel {
   HANDLE output_;
 };
 
-class WindowsLauncher : public WorkerLauncher {
- public:
-  std::unique_ptr<WorkerChannel> Start(const std::vector<std::string>& arguments,
-                                       std::string& error) override;
-  void AwaitOutput(const std::vector<WorkerChannel*>& channels,
-                   std::chrono::milliseconds timeout) override;
-};
-
-// Constant-initialized: no guard is needed around a first use.
-WindowsLauncher systemLauncher;
-
 }  // namespace
 
-std::unique_ptr<WorkerChannel> WindowsLauncher::Start(const std::vector<std::string>& arguments,
-                                                      std::string& error) {
+std::unique_ptr<WorkerChannel> SystemLauncher::Start(const std::vector<std::string>& arguments,
+                                                     std::string& error) {
   const std::wstring self = OwnModulePath();
   if (self.empty()) {
     error = "cannot start a worker: " + SystemErrorText(GetLastError());
@@ -163,8 +152,8 @@ std::unique_ptr<WorkerChannel> WindowsLauncher::Start(const std::vector<std::str
 }
 
 // Every channel is one this launcher started, none of them read to its end.
-void WindowsLauncher::AwaitOutput(const std::vector<WorkerChannel*>& channels,
-                                  std::chrono::milliseconds timeout) {
+void SystemLauncher::AwaitOutput(const std::vector<WorkerChannel*>& channels,
+                                 std::chrono::milliseconds timeout) {
   const DWORD started = GetTickCount();
   for (;;) {
     for (WorkerChannel* channel : channels) {
@@ -174,10 +163,6 @@ void WindowsLauncher::AwaitOutput(const std::vector<WorkerChannel*>& channels,
     if (GetTickCount() - started >= static_cast<DWORD>(timeout.count())) return;
     Sleep(kPipeLookMilliseconds);
   }
-}
-
-WorkerLauncher& SystemWorkerLauncher() {
-  return systemLauncher;
 }
 
 }  // namespace varnel::process
