@@ -109,7 +109,7 @@ void BM_ConsoleJob(benchmark::State& state) {
     FreshAdapter(imageBytes, state.range(1));
     state.ResumeTiming();
     varnel::cli::ConsoleView view(statusOut, nullptr);
-    varnel::RunJob(frontEnd, view, image);
+    varnel::LoadAndRunJob(frontEnd, view, image);
     state.PauseTiming();
     if (const auto fault = JobFault(frontEnd.LastJob, imageBytes)) {
       state.SkipWithError(fault->c_str());

@@ -8,6 +8,7 @@
 #include "job/job_report.h"
 #include "job/outcome_texts.h"
 #include "os/process_hygiene.h"
+#include "os/signal_exit_status.h"
 #include "os/worker_process.h"
 #include "printable_text.h"
 
@@ -18,8 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Kind = GangMessage::Kind;
 
-// A signal exit as the shells report it.
-constexpr int kSignalExitBase = 128;
 constexpr auto kLookInterval = std::chrono::milliseconds(100);
 
 // One adapter's worker while the set runs.
@@ -90,7 +89,7 @@ void EndWithoutResult(RunningChip& chip, const std::string& why, int stopSignal)
   if (stopSignal != 0) {
     JobReport interrupted;
     interrupted.interruptedBySignal = stopSignal;
-    result.exitStatus = kSignalExitBase + stopSignal;
+    result.exitStatus = process::SignalExitStatus(stopSignal);
     result.outcomeName = TextOf(interrupted.outcome()).name;
     result.shortText = OutcomeShortText(interrupted);
     for (std::string& line : OutcomeProblems(interrupted, "")) {
@@ -105,8 +104,8 @@ void EndWithoutResult(RunningChip& chip, const std::string& why, int stopSignal)
 }
 
 std::string ExitText(int exitStatus) {
-  if (exitStatus > kSignalExitBase) {
-    return "ended by signal " + std::to_string(exitStatus - kSignalExitBase);
+  if (const int signal = process::SignalOfExitStatus(exitStatus); signal != 0) {
+    return "ended by signal " + std::to_string(signal);
   }
   return "exit status " + std::to_string(exitStatus);
 }
@@ -126,8 +125,8 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
     RunningChip& chip = chips[i];
     chip.result.adapterId = setup.adapterIds[i];
     std::string error;
-    chip.worker =
-        process::WorkerProcess::Start(WorkerArguments(setup, set, chip.result.adapterId), error);
+    chip.worker = process::WorkerProcess::Start(WorkerArguments(setup, set, chip.result.adapterId),
+                                                error, *setup.launcher);
     if (!chip.worker) {
       EndWithoutResult(chip, error, 0);
       chip.done = true;
@@ -201,7 +200,7 @@ std::string GangResultLine(const GangChipResult& chip, size_t idWidth) {
 }
 
 int GangExitStatus(const GangSetResult& result) {
-  if (result.stopSignal != 0) return kSignalExitBase + result.stopSignal;
+  if (result.stopSignal != 0) return process::SignalExitStatus(result.stopSignal);
   if (result.chips.empty()) return 1;
   const int first = result.chips.front().exitStatus;
   for (const GangChipResult& chip : result.chips) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "os/worker_process.h"
+
 // One set of a gang: a chip on every adapter at once, each job in a worker process of its own
 // (os/worker_process.h) that reports by the gang protocol (cli/gang_protocol.h).
 namespace varnel::cli {
@@ -36,6 +38,8 @@ struct GangSetup {
   std::chrono::milliseconds silenceLimit = std::chrono::seconds(30);
   // How long a worker may take to stop its job after a stop signal was passed on.
   std::chrono::milliseconds stopGrace = std::chrono::seconds(10);
+  // Starts the workers: this program's own processes, or a test's stand-ins.
+  process::WorkerLauncher* launcher = &process::SystemWorkerLauncher();
 };
 
 struct GangSetResult {

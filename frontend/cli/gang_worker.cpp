@@ -4,22 +4,18 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <memory>
+#include <optional>
 
-#include "adapter/ascii_case.h"
+#include "cli/console_job.h"
 #include "cli/gang_protocol.h"
-#include "cli/job_runner.h"
+#include "cli/session_inputs.h"
 #include "job/front_end.h"
 #include "job/gauge_model.h"
 #include "job/job_view.h"
 #include "job/outcome_texts.h"
-#include "os/append_log.h"
 #include "os/host_facts.h"
-#include "os/process_hygiene.h"
-#include "printable_text.h"
-#include "report/job_log_line.h"
-#include "report/loaded_image.h"
-#include "varnel_error.h"
+#include "report/job_inputs.h"
+#include "report/recorded_job.h"
 
 namespace varnel::cli {
 
@@ -39,10 +35,23 @@ bool IsPositionReadout(const std::string& label) {
   });
 }
 
-// The protocol's lines on one stream, each flushed at once: the starting run reads them live.
-class GangReporter {
+// The protocol's lines on one stream, each flushed at once: the starting gang reads them live.
+class GangReporter : public JobReporter {
  public:
   explicit GangReporter(std::FILE* out) : out_(out) {}
+
+  void TellEarlyEnd(const JobRecord::EarlyEnd& end) override { Send(Kind::kProblem, end.reason); }
+  void TellOutcome(const JobReport& report, const std::string& linkLibraryFile) override {
+    for (const std::string& line : OutcomeDetails(report)) Send(Kind::kDetail, line);
+    for (const std::string& line : OutcomeProblems(report, linkLibraryFile)) {
+      Send(Kind::kProblem, line);
+    }
+  }
+  // The series cannot go on without its record.
+  void TellLogProblem(const std::string& problem) override {
+    Send(Kind::kProblem, problem);
+    Send(Kind::kHalt, "the log cannot be written");
+  }
 
   void Send(Kind kind, const std::string& text = "", int number = 0) {
     GangMessage message;
@@ -74,8 +83,7 @@ class GangReporter {
 };
 
 // The job's view as protocol lines: each status text, each whole percent, and a sign of life
-// when the job has been quiet; a pending stop signal is handed to the job like the console's
-// view does.
+// when the job has been quiet; a pending stop signal is passed on to the job as on a console.
 class GangWorkerView : public JobView {
  public:
   GangWorkerView(FrontEnd& frontEnd, GangReporter& reporter)
@@ -95,10 +103,7 @@ class GangWorkerView : public JobView {
     } else if (Clock::now() - reporter_.LastSent() >= kAliveInterval) {
       reporter_.Send(Kind::kAlive);
     }
-    if (const int signal = process::PendingStopSignal();
-        signal != 0 && !frontEnd_.StopRequested()) {
-      frontEnd_.RequestStop(signal);
-    }
+    PassOnPendingStopSignal(frontEnd_);
   }
   // The result carries the count; the rows show steps and percent only.
   void ShowMismatchCount(int64_t) override {}
@@ -123,28 +128,13 @@ int Refuse(GangReporter& reporter, const std::string& problem) {
 
 int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
   GangReporter reporter(stdout);
-  std::unique_ptr<AppendLog> log;
-  if (!commandLine.logFile.empty()) {
-    std::string error;
-    log = AppendLog::Open(commandLine.logFile, error);
-    if (!log) {
-      reporter.Send(Kind::kHalt, "the log cannot be written");
-      return Refuse(reporter, "cannot open the log " + PrintableText(commandLine.logFile) + ": " +
-                                  PrintableText(error));
-    }
-  }
-  LoadedImage image;
-  try {
-    image = LoadImage(commandLine.imageFile,
-                      commandLine.format.value_or(ImageFormatOfFile(commandLine.imageFile)));
-  } catch (const VarnelError& error) {
-    return Refuse(reporter, error.what());
-  }
   // The gang loaded the image first and passes its SHA-256 on: a file changed since is refused.
-  if (!commandLine.expectedSha256.empty() &&
-      adapter::Lowercase(commandLine.expectedSha256) != image.sha256) {
-    return Refuse(reporter, "the image's SHA-256 is " + image.sha256 + ", not the expected " +
-                                adapter::Lowercase(commandLine.expectedSha256));
+  JobInputs inputs;
+  if (const std::optional<JobInputsRefusal> refusal = OpenCommandLineInputs(commandLine, inputs)) {
+    if (refusal->cause == JobInputsRefusal::Cause::kLog) {
+      reporter.Send(Kind::kHalt, "the log cannot be written");
+    }
+    return Refuse(reporter, refusal->text);
   }
 
   FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
@@ -152,47 +142,18 @@ int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
   frontEnd.AdapterId = commandLine.adapterId;
   frontEnd.CreateStreams();
   GangWorkerView view(frontEnd, reporter);
-  const auto started = std::chrono::system_clock::now();
-  const auto clock = Clock::now();
-  const JobRun run = RunJobRecordingErrors(frontEnd, view, image.image);
-  const double seconds = std::chrono::duration<double>(Clock::now() - clock).count();
-
-  int exitStatus = kJobFailed;
-  if (run.endedEarly) {
-    exitStatus = *run.endedEarly;
-    reporter.Send(Kind::kProblem, run.endedEarlyReason);
-  } else {
-    exitStatus = ExitStatusFor(run.report);
-    for (const std::string& line : OutcomeDetails(run.report)) reporter.Send(Kind::kDetail, line);
-    for (const std::string& line : OutcomeProblems(run.report, frontEnd.LinkModule.libraryFile)) {
-      reporter.Send(Kind::kProblem, line);
-    }
+  JobLogEntry log;
+  if (inputs.log) {
+    log.file = inputs.log.get();
+    log.fileName = commandLine.logFile;
+    log.facts.host = HostName();
+    log.facts.tool = tool;
+    log.facts.imageFile = commandLine.imageFile;
+    log.facts.set = commandLine.gangWorkerSet;
   }
-  if (log != nullptr) {
-    JobLogFacts facts;
-    facts.started = started;
-    facts.seconds = seconds;
-    facts.host = HostName();
-    facts.tool = tool;
-    facts.imageFile = commandLine.imageFile;
-    facts.format = image.format;
-    facts.image = &image;
-    facts.set = commandLine.gangWorkerSet;
-    facts.linkLibraryFile = frontEnd.LinkModule.libraryFile;
-    std::string error;
-    if (!log->AppendLine(JobLogLine(facts, run, exitStatus), error)) {
-      reporter.Send(Kind::kProblem, "cannot write the log " + PrintableText(commandLine.logFile) +
-                                        ": " + PrintableText(error));
-      reporter.Send(Kind::kHalt, "the log cannot be written");
-      exitStatus = kUsageOrFileError;
-    }
-  }
-  if (run.endedEarly) {
-    reporter.SendResult(exitStatus, kEndedEarlyName, kEndedEarlyShortText);
-  } else {
-    reporter.SendResult(exitStatus, TextOf(run.report.outcome()).name,
-                        OutcomeShortText(run.report));
-  }
+  const RecordedJob job = RunRecordedJob(frontEnd, view, inputs.image, reporter, log);
+  const int exitStatus = job.logWritten ? job.record.exitStatus() : kUsageOrFileError;
+  reporter.SendResult(exitStatus, job.record.outcomeName(), job.record.shortText());
   return exitStatus;
 }
 

@@ -5,8 +5,8 @@
 
 #include "cli/adapter_list.h"
 #include "cli/command_line.h"
-#include "cli/console_run.h"
-#include "cli/gang_run.h"
+#include "cli/console_session.h"
+#include "cli/gang_session.h"
 #include "cli/gang_worker.h"
 #include "os/link_loader.h"
 #include "os/process_hygiene.h"
@@ -35,13 +35,13 @@ int Run(int argc, char** argv) {
     case CommandLine::Action::kListAdapters:
       return varnel::cli::ListAdapters(commandLine, stdout, stderr);
     case CommandLine::Action::kRunGang:
-      return varnel::cli::RunGang(commandLine);
+      return varnel::cli::RunGangSession(commandLine);
     case CommandLine::Action::kGangWorker:
       return varnel::cli::RunGangWorker(commandLine, kTool);
     case CommandLine::Action::kRunJob:
       break;
   }
-  return varnel::cli::RunFromConsole(commandLine, kTool);
+  return varnel::cli::RunConsoleSession(commandLine, kTool);
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "cli/series.h"
 
+#include "os/signal_exit_status.h"
 #include "report/job_outcome.h"
 
 namespace varnel::cli {
 
 namespace {
-
-// A program ended by a signal exits as the shells report it: 128 + the signal number.
-constexpr int kSignalExitBase = 128;
 
 std::string TallyText(const SeriesTally& tally) {
   return std::to_string(tally.passed) + " passed, " + std::to_string(tally.failed) + " failed";
@@ -30,12 +28,12 @@ SeriesResult RunSeries(SeriesSteps& steps) {
   SeriesResult result;
   SeriesTally& tally = result.tally;
   std::string ending;
-  for (int chip = 1;; ++chip) {
-    if (chip > 1) {
-      const OperatorChoice choice = steps.AskForChip(chip);
+  for (int round = 1;; ++round) {
+    if (round > 1) {
+      const OperatorChoice choice = steps.AskForRound(round);
       if (choice == OperatorChoice::kStopSignal) {
         ending = "interrupted";
-        result.exitStatus = kSignalExitBase + steps.PendingStopSignal();
+        result.exitStatus = process::SignalExitStatus(steps.PendingStopSignal());
         break;
       }
       if (choice != OperatorChoice::kNextChip) {
@@ -50,25 +48,25 @@ SeriesResult RunSeries(SeriesSteps& steps) {
         break;
       }
     }
-    const ChipResult chipResult = steps.ProgramChip(chip);
-    if (chipResult.setChips > 0) {
+    const RoundResult roundResult = steps.ProgramRound(round);
+    if (roundResult.chipsInSet > 0) {
       ++tally.sets;
-      tally.chips += chipResult.setChips;
-      tally.passed += chipResult.setChipsPassed;
-      tally.failed += chipResult.setChips - chipResult.setChipsPassed;
-      steps.Say(SetTallyLine(chip, chipResult.setChips, chipResult.setChipsPassed, tally));
+      tally.chips += roundResult.chipsInSet;
+      tally.passed += roundResult.chipsPassedInSet;
+      tally.failed += roundResult.chipsInSet - roundResult.chipsPassedInSet;
+      steps.Say(SetTallyLine(round, roundResult.chipsInSet, roundResult.chipsPassedInSet, tally));
     } else {
       ++tally.chips;
-      ++(chipResult.passed ? tally.passed : tally.failed);
-      steps.Say(ChipTallyLine(chip, chipResult.passed, tally));
+      ++(roundResult.passed ? tally.passed : tally.failed);
+      steps.Say(ChipTallyLine(round, roundResult.passed, tally));
     }
-    if (chipResult.stopSignal != 0) {
+    if (roundResult.stopSignal != 0) {
       ending = "interrupted";
-      result.exitStatus = kSignalExitBase + chipResult.stopSignal;
+      result.exitStatus = process::SignalExitStatus(roundResult.stopSignal);
       break;
     }
-    if (chipResult.haltReason) {
-      ending = *chipResult.haltReason;
+    if (roundResult.haltReason) {
+      ending = *roundResult.haltReason;
       result.exitStatus = kUsageOrFileError;
       break;
     }

@@ -8,14 +8,14 @@ namespace varnel::cli {
 enum class OperatorChoice { kNextChip, kStop, kEndOfInput, kStopSignal };
 
 // What one round of a series came to: one chip, or with --gang a set of chips, one per adapter.
-struct ChipResult {
+struct RoundResult {
   bool passed = false;  // a set: every chip of it passed
   // A set's chips and how many of them passed; 0 chips for a round of one chip.
-  int setChips = 0;
-  int setChipsPassed = 0;
+  int chipsInSet = 0;
+  int chipsPassedInSet = 0;
   // Set when the series cannot go on whatever the operator wants, e.g. the log cannot be
   // written: no further chip may be programmed without its record. A short reason ("the log
-  // cannot be written") for the series' last line; ProgramChip has printed the error itself.
+  // cannot be written") for the series' last line; ProgramRound has printed the error itself.
   std::optional<std::string> haltReason;
   // The stop signal (SIGHUP, SIGINT, SIGTERM) that cut the job short, or 0.
   int stopSignal = 0;
@@ -25,11 +25,12 @@ struct ChipResult {
 class SeriesSteps {
  public:
   virtual ~SeriesSteps() = default;
-  // Programs and verifies one chip, or one set of chips (numbered from 1), prints its result
-  // lines and records it.
-  virtual ChipResult ProgramChip(int chip) = 0;
-  // Waits until the operator has put in the next chip (or set) and asks for it, or wants to stop.
-  virtual OperatorChoice AskForChip(int chip) = 0;
+  // Programs and verifies the round's chip, or with --gang its set of chips (rounds are
+  // numbered from 1), prints its result lines and records it.
+  virtual RoundResult ProgramRound(int round) = 0;
+  // Waits until the operator has put in the next round's chip (or set) and asks for it, or
+  // wants to stop.
+  virtual OperatorChoice AskForRound(int round) = 0;
   // Why the image file on disk is no longer the image that was loaded, if it is not.
   virtual std::optional<std::string> ImageChange() = 0;
   virtual void Say(const std::string& line) = 0;

@@ -1,15 +1,15 @@
 #include "gui/window_controller.h"
 
-#include <chrono>
 #include <exception>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gui/error_text.h"
-#include "job/job.h"
 #include "job/outcome_texts.h"
+#include "report/job_inputs.h"
 #include "report/loaded_image.h"
+#include "report/recorded_job.h"
 #include "varnel_error.h"
 
 namespace varnel {
@@ -38,6 +38,38 @@ class LabelNotingView : public JobView {
  private:
   WindowShell& shell_;
   bool label_shown_ = false;
+};
+
+// The window's last word on the label and the text of its error display, if it has one.
+class WindowJobReporter : public JobReporter {
+ public:
+  WindowJobReporter(WindowShell& shell, const LabelNotingView& view) : shell_(shell), view_(view) {}
+
+  const std::optional<std::string>& ErrorDisplayText() const { return failure_; }
+
+  void TellEarlyEnd(const JobRecord::EarlyEnd& end) override {
+    failure_ = end.error;
+    // An error that ended the job between its steps would leave the last step's own text, even
+    // "Verify Successfully!", beside the error display.
+    if (view_.LabelShown()) shell_.SetLabelText(kEndedEarlyShortText);
+  }
+  void TellOutcome(const JobReport& report, const std::string& linkLibraryFile) override {
+    if (report.Succeeded()) return;
+    // The steps' own texts may end on the result of one pass ("Program OK!", "Verify
+    // Successfully!"); the window's last word is what the whole job came to.
+    shell_.SetLabelText(OutcomeShortText(report));
+    const std::string detail = WindowOutcomeDetail(report, linkLibraryFile);
+    if (!detail.empty()) failure_ = detail;
+  }
+  // The job's own result stays on show beside a log that failed it.
+  void TellLogProblem(const std::string& problem) override {
+    failure_ = failure_ ? *failure_ + "\n" + problem : problem;
+  }
+
+ private:
+  WindowShell& shell_;
+  const LabelNotingView& view_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace
@@ -120,9 +152,8 @@ std::optional<std::string> WindowController::ChooseFileAndRunJob() {
   // Every refusal comes before the job's first step: nothing is sent for it.
   if (log_) log_->OpenForJob();
   LoadedImage image = LoadImage(LastFileName_, ImageFormat::kRaw);
-  if (!expected_sha256_.empty() && image.sha256 != expected_sha256_) {
-    throw VarnelError("the image's SHA-256 is " + image.sha256 + ", not the expected " +
-                      expected_sha256_ + "; nothing was programmed");
+  if (const std::optional<std::string> mismatch = ImageSha256Mismatch(image, expected_sha256_)) {
+    throw VarnelError(*mismatch + "; nothing was programmed");
   }
 
   return RunLoadedJob(image);
@@ -130,49 +161,12 @@ std::optional<std::string> WindowController::ChooseFileAndRunJob() {
 
 std::optional<std::string> WindowController::RunLoadedJob(LoadedImage& image) {
   LabelNotingView view(shell_);
-  JobRun run;
-  std::optional<std::string> failure;
-  const auto started = std::chrono::system_clock::now();
-  const auto clock = std::chrono::steady_clock::now();
-  try {
-    RunJobOnImage(*front_end_, view, image.image);
-  } catch (const std::exception& error) {
-    failure = error.what();
-    run.endedEarly = kJobFailed;
-    run.endedEarlyReason = std::string("the job ended early: ") + error.what();
-  } catch (...) {
-    run.endedEarly = kJobFailed;
-    run.endedEarlyReason = "the job ended early on an error of the link library";
-    failure = run.endedEarlyReason;
-  }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock).count();
-  run.report = front_end_->LastJob;
-  if (run.endedEarly) {
-    // An error that ended the job between its steps would leave the last step's own text, even
-    // "Verify Successfully!", beside the error display.
-    if (view.LabelShown()) shell_.SetLabelText(kEndedEarlyShortText);
-  } else if (!run.report.Succeeded()) {
-    // The steps' own texts may end on the result of one pass ("Program OK!", "Verify
-    // Successfully!"); the window's last word is what the whole job came to.
-    shell_.SetLabelText(OutcomeShortText(run.report));
-    const std::string detail = WindowOutcomeDetail(run.report, front_end_->LinkModule.libraryFile);
-    if (!detail.empty()) failure = detail;
-  }
-  if (!log_) return failure;
-
-  JobLogFacts facts;
-  facts.started = started;
-  facts.seconds = seconds;
-  facts.imageFile = LastFileName_;
-  facts.format = image.format;
-  facts.image = &image;
-  facts.linkLibraryFile = front_end_->LinkModule.libraryFile;
-  // The job's own result stays on show beside a log that failed it.
-  if (const std::optional<std::string> problem = log_->Append(facts, run)) {
-    return failure ? *failure + "\n" + *problem : *problem;
-  }
-  return failure;
+  WindowJobReporter reporter(shell_, view);
+  JobLogEntry log;
+  if (log_) log = log_->EntryForJob(LastFileName_);
+  RunRecordedJob(*front_end_, view, image, reporter, log);
+  if (log_) log_->CloseAfterJob();
+  return reporter.ErrorDisplayText();
 }
 
 }  // namespace varnel

@@ -3,8 +3,7 @@
 #include <utility>
 
 #include "os/host_facts.h"
-#include "printable_text.h"
-#include "report/job_outcome.h"
+#include "report/job_inputs.h"
 #include "varnel_error.h"
 
 namespace varnel {
@@ -15,29 +14,26 @@ WindowJobLog::WindowJobLog(std::string fileName)
 std::optional<std::string> WindowJobLog::StartProblem() {
   std::string error;
   if (AppendLog::Open(fileName_, error)) return std::nullopt;
-  return "cannot open the log " + PrintableText(fileName_) + ": " + PrintableText(error) +
-         "; no job runs until it can be opened";
+  return LogOpenProblem(fileName_, error) + "; no job runs until it can be opened";
 }
 
 void WindowJobLog::OpenForJob() {
   std::string error;
   open_ = AppendLog::Open(fileName_, error);
   if (!open_) {
-    throw VarnelError("cannot open the log " + PrintableText(fileName_) + ": " +
-                      PrintableText(error) + "; nothing was sent");
+    throw VarnelError(LogOpenProblem(fileName_, error) + "; nothing was sent");
   }
 }
 
-std::optional<std::string> WindowJobLog::Append(JobLogFacts facts, const JobRun& run) {
-  facts.host = host_;
-  facts.tool = "varnel " VARNEL_VERSION;
-  facts.chip = ++jobs_;
-  const int exitStatus = run.endedEarly ? *run.endedEarly : ExitStatusFor(run.report);
-  std::string error;
-  const bool written = open_->AppendLine(JobLogLine(facts, run, exitStatus), error);
-  open_.reset();
-  if (written) return std::nullopt;
-  return "cannot write the log " + PrintableText(fileName_) + ": " + PrintableText(error);
+JobLogEntry WindowJobLog::EntryForJob(const std::string& imageFile) {
+  JobLogEntry entry;
+  entry.file = open_.get();
+  entry.fileName = fileName_;
+  entry.facts.host = host_;
+  entry.facts.tool = "varnel " VARNEL_VERSION;
+  entry.facts.imageFile = imageFile;
+  entry.facts.chip = ++jobs_;
+  return entry;
 }
 
 }  // namespace varnel

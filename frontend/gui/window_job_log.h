@@ -5,7 +5,7 @@
 #include <string>
 
 #include "os/append_log.h"
-#include "report/job_log_line.h"
+#include "report/recorded_job.h"
 
 namespace varnel {
 
@@ -21,9 +21,11 @@ class WindowJobLog {
   // Opens the file for the coming job. Throws VarnelError when it cannot be opened: the job is
   // then refused before anything is sent.
   void OpenForJob();
-  // Appends the job's line (facts: all but host, tool and chip, which the log fills in) and
-  // closes the file; why not, when the line could not be written.
-  std::optional<std::string> Append(JobLogFacts facts, const JobRun& run);
+  // Where the coming job's line goes, after OpenForJob: the file with the window as the tool and
+  // the job's number as the chip.
+  JobLogEntry EntryForJob(const std::string& imageFile);
+  // Closes the file once the job's line is written, or could not be.
+  void CloseAfterJob() { open_.reset(); }
 
  private:
   std::string fileName_;

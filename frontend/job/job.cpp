@@ -118,13 +118,13 @@ void ExplainMissingAdapter(const SystemAdapterAccess& access, JobReport& report)
 
 }  // namespace
 
-void RunJob(FrontEnd& frontEnd, JobView& view, const std::string& fileName) {
+void LoadAndRunJob(FrontEnd& frontEnd, JobView& view, const std::string& fileName) {
   frontEnd.LastJob = JobReport{};
   ByteStream image = LoadImageFile(fileName);
-  RunJobOnImage(frontEnd, view, image);
+  RunJob(frontEnd, view, image);
 }
 
-void RunJobOnImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
+void RunJob(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   frontEnd.LastJob = JobReport{};
   if (!ChoosesTheAdapter(frontEnd)) return;
   // Held until every step is done, so that no other job gets in between two steps.

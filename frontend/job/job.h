@@ -9,9 +9,9 @@
 namespace varnel {
 
 // Programs and verifies the image in fileName: reads the whole file (".obj" from byte 256), then
-// runs the job on it (RunJobOnImage). Throws VarnelError, before any step, when the file cannot be
+// runs the job on it (RunJob). Throws VarnelError, before any step, when the file cannot be
 // loaded; nothing is sent then.
-void RunJob(FrontEnd& frontEnd, JobView& view, const std::string& fileName);
+void LoadAndRunJob(FrontEnd& frontEnd, JobView& view, const std::string& fileName);
 
 // Runs the lead-in, preparation, program, verify and finish steps in this order, each whatever
 // the earlier ones gave, on an image already in memory and positioned at its start (see
@@ -21,6 +21,6 @@ void RunJob(FrontEnd& frontEnd, JobView& view, const std::string& fileName);
 // steps; a job that finds it held sends nothing and reports the adapter busy, and a lock that
 // cannot be taken at all throws VarnelError before any step. Errors of the gauge or of DeviceIni
 // pass through and end the job where they happen.
-void RunJobOnImage(FrontEnd& frontEnd, JobView& view, ByteStream& image);
+void RunJob(FrontEnd& frontEnd, JobView& view, ByteStream& image);
 
 }  // namespace varnel

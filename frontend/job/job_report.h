@@ -37,7 +37,7 @@ struct PacketPlace {
 // job's image, which is gone by then.
 //
 // A check that runs before the steps (an adapter lock, an access diagnosis) belongs in
-// RunJobOnImage after it has started LastJob afresh: it records its finding with RefuseAsBusy or
+// RunJob after it has started LastJob afresh: it records its finding with RefuseAsBusy or
 // MarkAdapterNotAccessible and, when the job cannot go on, runs no step, so nothing is sent.
 // MarkAdapterNotAccessible and MarkAdapterResetRefused may also be called after the steps, when
 // the program step could not open the link.

@@ -43,16 +43,16 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStatus) {
-  const JobReport& report = run.report;
+std::string JobLogLine(const JobLogFacts& facts, const JobRecord& record) {
+  const JobReport& report = record.report;
   char crc[16];
   std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(facts.image->crc32));
   JsonLine line;
-  line.Add("time", UtcTimestamp(facts.started))
+  line.Add("time", UtcTimestamp(record.started))
       .Add("host", SystemTextToUtf8(facts.host))
       .Add("tool", facts.tool)
       .Add("image", SystemTextToUtf8(facts.imageFile))
-      .Add("format", ImageFormatName(facts.format))
+      .Add("format", ImageFormatName(facts.image->format))
       .Add("size", facts.image->length)
       .Add("crc32", crc)
       .Add("sha256", facts.image->sha256);
@@ -62,8 +62,8 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
   const std::string& adapter =
       report.adapterId.empty() ? report.missingAdapterId : report.adapterId;
   if (!adapter.empty()) line.Add("adapter", SystemTextToUtf8(adapter));
-  if (run.endedEarly) {
-    line.Add("outcome", kEndedEarlyName).Add("detail", SystemTextToUtf8(run.endedEarlyReason));
+  if (record.endedEarly) {
+    line.Add("outcome", kEndedEarlyName).Add("detail", SystemTextToUtf8(record.endedEarly->reason));
   } else {
     const JobReport::Outcome outcome = report.outcome();
     line.Add("outcome", TextOf(outcome).name);
@@ -71,7 +71,7 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
       line.Add("signal", SignalName(report.interruptedBySignal));
     }
     std::vector<std::string> lines = OutcomeDetails(report);
-    for (std::string& problem : OutcomeProblems(report, facts.linkLibraryFile)) {
+    for (std::string& problem : OutcomeProblems(report, record.linkLibraryFile)) {
       lines.push_back(std::move(problem));
     }
     line.Add("detail", SystemTextToUtf8(Joined(lines)));
@@ -84,8 +84,8 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRun& run, int exitStat
   }
   line.Add("not_sent", report.verify.bytesNotSent)
       .Add("not_read_back", report.verify.bytesNotReadBack)
-      .Add("exit", exitStatus)
-      .AddFixed3("duration_s", facts.seconds);
+      .Add("exit", record.exitStatus())
+      .AddFixed3("duration_s", record.seconds);
   return line.Text();
 }
 

@@ -51,7 +51,7 @@ class VirtualJobTest : public ::testing::Test {
   // used a handle it did not hold.
   Result Run(const std::vector<uint8_t>& fileBytes, const std::string& name = "image.bin") {
     RecordingView view;
-    varnel::RunJob(frontEnd_, view, folder_.Write(name, fileBytes));
+    varnel::LoadAndRunJob(frontEnd_, view, folder_.Write(name, fileBytes));
     ExpectNothingHeld();
     EXPECT_EQ(Bus().Platform().LiveInterfaceSets(), 0u);
     EXPECT_EQ(Bus().Platform().InvalidHandleUses(), 0u);

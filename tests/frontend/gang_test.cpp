@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/gang_protocol.h"
 #include "cli/gang_set.h"
+#include "os/worker_process.h"
 
 namespace {
 
@@ -101,6 +108,146 @@ TEST(GangResultLine, IdOutcomeShortTextAndWhatWentWrong) {
   chip.explanations.clear();
   chip.adapterId = "a\x1b";  // escaped like every ID the lines print
   EXPECT_EQ(varnel::cli::GangResultLine(chip, 0).find('\x1b'), std::string::npos);
+}
+
+// A worker as the gang sees it: what it writes, whether it then ends and how, or that it cannot
+// be started at all.
+struct WorkerScript {
+  bool starts = true;
+  std::string output;
+  bool ends = true;  // else it stays silent until killed
+  int exitStatus = 0;
+};
+
+// What happened to one played worker.
+struct WorkerFate {
+  bool killed = false;
+  bool waited = false;
+};
+
+class ScriptedChannel : public varnel::process::WorkerChannel {
+ public:
+  ScriptedChannel(const WorkerScript& script, WorkerFate& fate) : script_(script), fate_(fate) {}
+
+  void AskToStop(int) override {}
+  void Kill() override { fate_.killed = true; }
+  bool ReadAvailable(std::string& output) override {
+    output += std::exchange(unread_, "");
+    return !script_.ends;
+  }
+  int WaitForExit() override {
+    fate_.waited = true;
+    return fate_.killed ? 137 : script_.exitStatus;
+  }
+  bool HasNews() const { return !unread_.empty() || script_.ends; }
+
+ private:
+  WorkerScript script_;
+  WorkerFate& fate_;
+  std::string unread_ = script_.output;
+};
+
+// Plays the worker the script names for its --adapter.
+class ScriptedLauncher : public varnel::process::WorkerLauncher {
+ public:
+  std::map<std::string, WorkerScript> scripts;
+  std::map<std::string, WorkerFate> fates;
+
+  std::unique_ptr<varnel::process::WorkerChannel> Start(const std::vector<std::string>& arguments,
+                                                        std::string& error) override {
+    const auto adapter = std::find(arguments.begin(), arguments.end(), "--adapter");
+    const std::string& id = *(adapter + 1);
+    const WorkerScript& script = scripts.at(id);
+    if (!script.starts) {
+      error = "cannot start a worker: no such file";
+      return nullptr;
+    }
+    return std::make_unique<ScriptedChannel>(script, fates[id]);
+  }
+  void AwaitOutput(const std::vector<varnel::process::WorkerChannel*>& channels,
+                   std::chrono::milliseconds timeout) override {
+    for (auto* channel : channels) {
+      if (static_cast<ScriptedChannel*>(channel)->HasNews()) return;
+    }
+    std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(5)));
+  }
+};
+
+// Whatever becomes of a worker, its chip gets a result line and no worker outlives the set:
+// one that dies or never starts fails its chip as an early end, one that stalls is killed.
+TEST(GangSet, EveryWorkerEndsWithAResult) {
+  struct Case {
+    const char* id;
+    WorkerScript script;
+    int exitStatus;
+    const char* outcomeName;
+    std::vector<std::string> explanations;
+    std::vector<std::string> notes;
+    bool killed;
+  };
+  const Case cases[] = {
+      {"reports",
+       {true,
+        "#gang step Program...\nReset device failed.\n#gang problem a note\n"
+        "#gang result 1 verify-false Verify false! 1\n",
+        true, 1},
+       1,
+       "verify-false",
+       {"a note"},
+       {"Reset device failed."},
+       false},
+      {"dies",
+       {true, "#gang step Program...\n#gang percent 40\n", true, 139},
+       1,
+       "ended-early",
+       {"the worker ended without a result (ended by signal 11): the chip may be partly "
+        "programmed"},
+       {},
+       false},
+      {"stalls",
+       {true, "", false, 0},
+       1,
+       "ended-early",
+       {"the worker went silent and was ended: the chip may be partly programmed"},
+       {},
+       true},
+      {"never-starts",
+       {false, "", true, 0},
+       1,
+       "ended-early",
+       {"cannot start a worker: no such file: the chip may be partly programmed"},
+       {},
+       false},
+  };
+  ScriptedLauncher launcher;
+  varnel::cli::GangSetup setup;
+  for (const Case& c : cases) {
+    setup.adapterIds.push_back(c.id);
+    launcher.scripts[c.id] = c.script;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> board(std::tmpfile(), std::fclose);
+  ASSERT_NE(board, nullptr);
+  setup.out = board.get();
+  setup.silenceLimit = std::chrono::milliseconds(50);
+  setup.launcher = &launcher;
+
+  const varnel::cli::GangSetResult result = varnel::cli::RunGangSet(setup, 1);
+  ASSERT_EQ(result.chips.size(), std::size(cases));
+  EXPECT_EQ(result.stopSignal, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const GangChipResult& chip = result.chips[i];
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(chip.adapterId, c.id);
+    EXPECT_EQ(chip.exitStatus, c.exitStatus);
+    EXPECT_EQ(chip.outcomeName, c.outcomeName);
+    EXPECT_EQ(chip.explanations, c.explanations);
+    EXPECT_EQ(chip.notes, c.notes);
+    if (c.script.starts) {
+      EXPECT_TRUE(launcher.fates[c.id].waited);
+      EXPECT_EQ(launcher.fates[c.id].killed, c.killed);
+    }
+  }
 }
 
 }  // namespace

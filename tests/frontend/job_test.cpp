@@ -20,7 +20,7 @@ class Job : public testing::Test {
  protected:
   Job() { frontEnd.CreateStreams(); }
 
-  void Run(const std::string& file) { varnel::RunJob(frontEnd, view, file); }
+  void Run(const std::string& file) { varnel::LoadAndRunJob(frontEnd, view, file); }
 
   FakeLinkClient fake{FAKE_LINK_RECORDING};
   varnel::FrontEnd frontEnd{FAKE_LINK_RECORDING};
@@ -190,7 +190,7 @@ TEST_F(Job, WithoutAdapterNothingIsSentOrShown) {
     noAdapter.CreateStreams();
     fake.Reset();
     fake.ScriptDeviceIni("0000000");
-    varnel::RunJob(noAdapter, view, folder.Write("x.bin", ImageBytes(100)));
+    varnel::LoadAndRunJob(noAdapter, view, folder.Write("x.bin", ImageBytes(100)));
     EXPECT_EQ(fake.WriteCalls(), 0);
     EXPECT_EQ(noAdapter.LastJob.linkOpenings, 0);
   }

@@ -16,8 +16,8 @@
 
 namespace {
 
-using varnel::cli::ChipResult;
 using varnel::cli::OperatorChoice;
+using varnel::cli::RoundResult;
 
 // A series played from a script: each chip's result, the operator's answers in turn, and the
 // chip before which the image file changes.
@@ -32,15 +32,15 @@ class ScriptedSeries : public varnel::cli::SeriesSteps {
   std::vector<int> programmed;
   std::vector<std::string> said;
 
-  ChipResult ProgramChip(int chip) override {
+  RoundResult ProgramRound(int chip) override {
     programmed.push_back(chip);
-    ChipResult result;
+    RoundResult result;
     result.passed = chipPasses.at(static_cast<size_t>(chip - 1));
     if (chip == haltAfterChip) result.haltReason = "the log cannot be written";
     if (chip == interruptedChip) result.stopSignal = SIGINT;
     return result;
   }
-  OperatorChoice AskForChip(int chip) override {
+  OperatorChoice AskForRound(int chip) override {
     const size_t answer = static_cast<size_t>(chip - 2);
     return answer < answers.size() ? answers[answer] : OperatorChoice::kEndOfInput;
   }

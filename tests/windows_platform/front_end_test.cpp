@@ -52,7 +52,7 @@ TEST(WindowsJob, ProgramsAndVerifiesThroughTheDll) {
   FrontEnd frontEnd(FAKE_LINK_RECORDING);
   frontEnd.CreateStreams();
   RecordingView view;
-  varnel::RunJob(frontEnd, view, imageFile);
+  varnel::LoadAndRunJob(frontEnd, view, imageFile);
 
   const auto shown = [&view](const std::string& text) {
     return std::find(view.labels.begin(), view.labels.end(), text) != view.labels.end();

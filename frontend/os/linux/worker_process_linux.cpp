@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "os/worker_process.h"
+#include "os/signal_exit_status.h"
+#include "os/system_worker_launcher.h"
 
 extern char** environ;
 
@@ -16,57 +17,48 @@ namespace varnel::process {
 
 namespace {
 
-class PosixWorker : public WorkerProcess {
+class PosixWorker : public WorkerChannel {
  public:
   PosixWorker(pid_t pid, int output) : pid_(pid), output_(output) {}
-  ~PosixWorker() override {
-    if (!waited_) {
-      Kill();
-      Wait();
-    }
-    if (output_ >= 0) close(output_);
-  }
+  PosixWorker(const PosixWorker&) = delete;
+  PosixWorker& operator=(const PosixWorker&) = delete;
+  ~PosixWorker() override { close(output_); }
 
-  void AskToStop(int signal) override {
-    if (!waited_) kill(pid_, signal);
-  }
-  void Kill() override {
-    if (!waited_) kill(pid_, SIGKILL);
-  }
+  void AskToStop(int signal) override { kill(pid_, signal); }
+  void Kill() override { kill(pid_, SIGKILL); }
 
-  int OutputDescriptor() const { return outputEnded_ ? -1 : output_; }
+  int OutputDescriptor() const { return output_; }
 
- private:
   int WaitForExit() override {
     int status = 0;
     while (waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
     }
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? SignalExitStatus(WTERMSIG(status)) : WEXITSTATUS(status);
   }
 
   // The descriptor does not block: a read ends with what the pipe holds.
-  void ReadAvailable() override {
-    while (!outputEnded_) {
+  bool ReadAvailable(std::string& output) override {
+    for (;;) {
       char buffer[4096];
       const ssize_t got = read(output_, buffer, sizeof buffer);
       if (got > 0) {
-        pendingOutput_.append(buffer, static_cast<size_t>(got));
+        output.append(buffer, static_cast<size_t>(got));
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && errno == EAGAIN) return;
-      outputEnded_ = true;
+      return got < 0 && errno == EAGAIN;
     }
   }
 
+ private:
   pid_t pid_;
   int output_;
 };
 
 }  // namespace
 
-std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>& arguments,
-                                                    std::string& error) {
+std::unique_ptr<WorkerChannel> SystemLauncher::Start(const std::vector<std::string>& arguments,
+                                                     std::string& error) {
   // The kernel's name for the running program: found again even when it was started through a
   // relative path or PATH.
   const char* const self = "/proc/self/exe";
@@ -105,14 +97,13 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
   return std::make_unique<PosixWorker>(pid, pipe[0]);
 }
 
-void WorkerProcess::AwaitOutput(const std::vector<WorkerProcess*>& workers,
-                                std::chrono::milliseconds timeout) {
+// Every channel is one this launcher started.
+void SystemLauncher::AwaitOutput(const std::vector<WorkerChannel*>& channels,
+                                 std::chrono::milliseconds timeout) {
   std::vector<pollfd> ready;
-  for (WorkerProcess* worker : workers) {
-    const int descriptor = static_cast<PosixWorker*>(worker)->OutputDescriptor();
-    if (descriptor >= 0) ready.push_back(pollfd{descriptor, POLLIN, 0});
+  for (WorkerChannel* channel : channels) {
+    ready.push_back(pollfd{static_cast<PosixWorker*>(channel)->OutputDescriptor(), POLLIN, 0});
   }
-  if (ready.empty()) return;
   poll(ready.data(), ready.size(), static_cast<int>(timeout.count()));
 }
 

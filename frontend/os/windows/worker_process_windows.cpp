@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "os/system_worker_launcher.h"
 #include "os/windows/code_page_windows.h"
 #include "os/windows/system_error_text_windows.h"
-#include "os/worker_process.h"
 
 namespace varnel::process {
 
@@ -52,14 +52,12 @@ std::wstring OwnModulePath() {
   }
 }
 
-class WindowsWorker : public WorkerProcess {
+class WindowsWorker : public WorkerChannel {
  public:
   WindowsWorker(HANDLE process, HANDLE output) : process_(process), output_(output) {}
+  WindowsWorker(const WindowsWorker&) = delete;
+  WindowsWorker& operator=(const WindowsWorker&) = delete;
   ~WindowsWorker() override {
-    if (!waited_) {
-      Kill();
-      Wait();
-    }
     CloseHandle(output_);
     CloseHandle(process_);
   }
@@ -67,19 +65,14 @@ class WindowsWorker : public WorkerProcess {
   // The worker shares this program's console, whose Ctrl-C, Ctrl-Break and close events the
   // system hands to every process attached to it: it has been asked already.
   void AskToStop(int) override {}
-  void Kill() override {
-    if (!waited_) TerminateProcess(process_, 1);
-  }
+  void Kill() override { TerminateProcess(process_, 1); }
 
-  bool OutputOpen() const { return !outputEnded_; }
   bool HasOutput() {
-    if (outputEnded_) return false;
     DWORD available = 0;
     if (!PeekNamedPipe(output_, nullptr, 0, nullptr, &available, nullptr)) return true;  // closed
     return available > 0;
   }
 
- private:
   int WaitForExit() override {
     WaitForSingleObject(process_, INFINITE);
     DWORD code = 1;
@@ -88,32 +81,30 @@ class WindowsWorker : public WorkerProcess {
   }
 
   // Reads only what the pipe holds: ReadFile on an anonymous pipe would wait for more.
-  void ReadAvailable() override {
-    while (!outputEnded_) {
+  bool ReadAvailable(std::string& output) override {
+    for (;;) {
       DWORD available = 0;
-      if (!PeekNamedPipe(output_, nullptr, 0, nullptr, &available, nullptr)) {
-        outputEnded_ = true;  // the worker's end is closed and everything was read
-        return;
-      }
-      if (available == 0) return;
+      // A pipe that cannot be peeked at is closed at the worker's end and was read to its end.
+      if (!PeekNamedPipe(output_, nullptr, 0, nullptr, &available, nullptr)) return false;
+      if (available == 0) return true;
       char buffer[4096];
       DWORD got = 0;
       if (!ReadFile(output_, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr)) {
-        outputEnded_ = true;
-        return;
+        return false;
       }
-      pendingOutput_.append(buffer, got);
+      output.append(buffer, got);
     }
   }
 
+ private:
   HANDLE process_;
   HANDLE output_;
 };
 
 }  // namespace
 
-std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>& arguments,
-                                                    std::string& error) {
+std::unique_ptr<WorkerChannel> SystemLauncher::Start(const std::vector<std::string>& arguments,
+                                                     std::string& error) {
   const std::wstring self = OwnModulePath();
   if (self.empty()) {
     error = "cannot start a worker: " + SystemErrorText(GetLastError());
@@ -160,17 +151,14 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
   return std::make_unique<WindowsWorker>(started.hProcess, readEnd);
 }
 
-void WorkerProcess::AwaitOutput(const std::vector<WorkerProcess*>& workers,
-                                std::chrono::milliseconds timeout) {
+// Every channel is one this launcher started, none of them read to its end.
+void SystemLauncher::AwaitOutput(const std::vector<WorkerChannel*>& channels,
+                                 std::chrono::milliseconds timeout) {
   const DWORD started = GetTickCount();
   for (;;) {
-    bool anyOpen = false;
-    for (WorkerProcess* worker : workers) {
-      auto* windowsWorker = static_cast<WindowsWorker*>(worker);
-      if (windowsWorker->HasOutput()) return;
-      anyOpen = anyOpen || windowsWorker->OutputOpen();
+    for (WorkerChannel* channel : channels) {
+      if (static_cast<WindowsWorker*>(channel)->HasOutput()) return;
     }
-    if (!anyOpen) return;
     // Unsigned arithmetic: right across the counter's wrap after 49 days.
     if (GetTickCount() - started >= static_cast<DWORD>(timeout.count())) return;
     Sleep(kPipeLookMilliseconds);

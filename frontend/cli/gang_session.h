@@ -8,6 +8,6 @@ namespace varnel::cli {
 // then programs a chip on every attached adapter at once, one worker process per adapter, and
 // prints one result line per adapter; with --series set after set as the operator asks. Returns
 // the exit status (GangExitStatus, or the series' own).
-int RunGang(const CommandLine& commandLine);
+int RunGangSession(const CommandLine& commandLine);
 
 }  // namespace varnel::cli

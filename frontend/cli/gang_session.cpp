@@ -1,4 +1,4 @@
-#include "cli/gang_run.h"
+#include "cli/gang_session.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include "cli/gang_set.h"
 #include "cli/image_watch.h"
 #include "cli/operator_input.h"
-#include "cli/run_preparation.h"
 #include "cli/series.h"
+#include "cli/session_inputs.h"
 #include "job/front_end.h"
 #include "job/link_adapters.h"
 #include "os/process_hygiene.h"
@@ -86,19 +86,19 @@ class GangSeries : public SeriesSteps {
  public:
   GangSeries(const GangSetup& setup, ImageWatch watch) : setup_(setup), watch_(std::move(watch)) {}
 
-  ChipResult ProgramChip(int set) override {
+  RoundResult ProgramRound(int set) override {
     Say("Set " + std::to_string(set) + ":");
     const GangSetResult setResult = RunAndReportSet(setup_, set);
-    ChipResult result;
-    result.setChips = static_cast<int>(setResult.chips.size());
-    result.setChipsPassed = static_cast<int>(std::count_if(
+    RoundResult result;
+    result.chipsInSet = static_cast<int>(setResult.chips.size());
+    result.chipsPassedInSet = static_cast<int>(std::count_if(
         setResult.chips.begin(), setResult.chips.end(), [](const auto& c) { return c.Passed(); }));
-    result.passed = result.setChipsPassed == result.setChips;
+    result.passed = result.chipsPassedInSet == result.chipsInSet;
     result.stopSignal = setResult.stopSignal;
     result.haltReason = HaltReason(setResult);
     return result;
   }
-  OperatorChoice AskForChip(int set) override {
+  OperatorChoice AskForRound(int set) override {
     return OperatorInput(input_, stdout, !IsTerminal(stdin), "the chips of set").AskForChip(set);
   }
   std::optional<std::string> ImageChange() override { return watch_.Change(); }
@@ -113,13 +113,13 @@ class GangSeries : public SeriesSteps {
 
 }  // namespace
 
-int RunGang(const CommandLine& commandLine) {
-  // The workers append to the log themselves; it is opened here only to refuse a run whose jobs
-  // cannot be recorded.
-  std::optional<PreparedRun> prepared = PrepareRun(commandLine);
-  if (!prepared) return kUsageOrFileError;
-  prepared->log.reset();
-  const LoadedImage& image = prepared->image;
+int RunGangSession(const CommandLine& commandLine) {
+  // The workers append to the log themselves; it is opened here only to refuse a session whose
+  // jobs cannot be recorded.
+  std::optional<JobInputs> inputs = OpenSessionInputs(commandLine);
+  if (!inputs) return kUsageOrFileError;
+  inputs->log.reset();
+  const LoadedImage& image = inputs->image;
 
   const std::optional<std::vector<std::string>> adapterIds = ListGangAdapters(commandLine);
   if (!adapterIds) return kNoAdapter;
