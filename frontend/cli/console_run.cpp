@@ -40,8 +40,7 @@ class ConsoleJobs {
         log_(log),
         tool_(tool),
         host_(HostName()),
-        frontEnd_(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
-                                                      : commandLine.linkLibraryFile),
+        frontEnd_(commandLine.linkLibraryFile),
         view_(frontEnd_, stdout, IsTerminal(stderr) ? stderr : nullptr) {
     frontEnd_.AdapterId = commandLine.adapterId;
     frontEnd_.CreateStreams();

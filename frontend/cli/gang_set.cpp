@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cli/adapter_id_column.h"
 #include "cli/command_line.h"
 #include "cli/gang_board.h"
 #include "cli/gang_protocol.h"
@@ -183,9 +184,8 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
 }
 
 std::string GangResultLine(const GangChipResult& chip, size_t idWidth) {
-  std::string line = PrintableText(chip.adapterId);
-  if (line.size() < idWidth) line.append(idWidth - line.size(), ' ');
-  line += "  " + chip.outcomeName + "  " + chip.shortText;
+  std::string line =
+      PaddedAdapterId(chip.adapterId, idWidth) + "  " + chip.outcomeName + "  " + chip.shortText;
   std::string separator = " — ";
   for (const std::string& explanation : chip.explanations) {
     line += separator + explanation;

@@ -147,8 +147,7 @@ int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
                                 adapter::Lowercase(commandLine.expectedSha256));
   }
 
-  FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
-                                                        : commandLine.linkLibraryFile);
+  FrontEnd frontEnd(commandLine.linkLibraryFile);
   frontEnd.AdapterId = commandLine.adapterId;
   frontEnd.CreateStreams();
   GangWorkerView view(frontEnd, reporter);
