@@ -57,16 +57,6 @@ void VirtualHidPlatform::DetachAll() {
   failed_discoveries_.clear();
 }
 
-quorlink::HidNotifyHandle VirtualHidPlatform::RegisterInterfaceClassNotification(
-    quorlink::HidNotifyRecipient) {
-  return &notify_token_;
-}
-
-quorlink::HidNotifyHandle VirtualHidPlatform::RegisterHandleNotification(
-    quorlink::HidNotifyRecipient, HidHandle) {
-  return &notify_token_;
-}
-
 quorlink::HidInterfaceSet VirtualHidPlatform::OpenInterfaceSet() {
   if (failed_discoveries_.erase(++discoveries_) > 0) return nullptr;
   auto* set = new InterfaceSet;

@@ -58,10 +58,6 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   std::uint64_t InvalidHandleUses() const { return invalid_handle_uses_; }
 
   // quorlink::HidPlatform
-  quorlink::HidNotifyHandle RegisterInterfaceClassNotification(
-      quorlink::HidNotifyRecipient recipient) override;
-  quorlink::HidNotifyHandle RegisterHandleNotification(quorlink::HidNotifyRecipient recipient,
-                                                       quorlink::HidHandle handle) override;
   quorlink::HidInterfaceSet OpenInterfaceSet() override;
   bool EnumerateInterface(quorlink::HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(quorlink::HidInterfaceSet set, std::uint32_t index,
@@ -113,7 +109,6 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
   std::size_t live_sets_ = 0;
   std::size_t live_preparsed_ = 0;
   std::uint64_t invalid_handle_uses_ = 0;
-  int notify_token_ = 0;  // its address stands for every registration
 };
 
 }  // namespace sim
