@@ -47,8 +47,7 @@ bool PrepareReportBuffers(HidChannel& channel) {
 }
 
 bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bool bExclusive,
-                 HidChannel& channel, HidNotifyRecipient hRecipient, std::uint16_t usagePage,
-                 std::uint16_t usage) {
+                 HidChannel& channel, std::uint16_t usagePage, std::uint16_t usage) {
   HidPlatform& platform = ActivePlatform();
   CloseChannelsAtUnload();
   ReleaseChannel(channel);
@@ -92,21 +91,14 @@ bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bo
     AbandonOpen(channel, true);
     return false;
   }
-
-  channel.hNotify = platform.RegisterHandleNotification(hRecipient, channel.hDevice);
-  channel.bNotifyRegistered = 1;
   return true;
 }
 
 namespace {
 
-int Discover(HidNotifyRecipient hRecipient, PortFilter wantedPort) {
+int Discover(PortFilter wantedPort) {
   HidPlatform& platform = ActivePlatform();
-  // The registration is never stored nor undone: nothing in the library reacts to it.
-  platform.RegisterInterfaceClassNotification(hRecipient);
-
-  // A fresh discovery: nothing an earlier one opened is kept (releasing also clears hNotify and
-  // bNotifyRegistered).
+  // A fresh discovery: nothing an earlier one opened is kept.
   ReleaseAllChannels();
   bool dataFound = false;
   bool commandFound = false;
@@ -128,12 +120,12 @@ int Discover(HidNotifyRecipient hRecipient, PortFilter wantedPort) {
     if ((dataFound || commandFound) && device != adapterDevice) continue;
     bool dataFoundHere = false;
     if (!dataFound) {
-      dataFoundHere = OpenChannel(path.c_str(), true, true, false, false, DataChannel, hRecipient,
+      dataFoundHere = OpenChannel(path.c_str(), true, true, false, false, DataChannel,
                                   adapter::kUsagePage, adapter::kDataUsage);
       dataFound = dataFoundHere;
     }
     if (!commandFound && !dataFoundHere) {
-      commandFound = OpenChannel(path.c_str(), true, true, false, false, CommandChannel, hRecipient,
+      commandFound = OpenChannel(path.c_str(), true, true, false, false, CommandChannel,
                                  adapter::kUsagePage, adapter::kCommandUsage);
     }
     if (dataFound || commandFound) adapterDevice = device;
@@ -145,12 +137,12 @@ int Discover(HidNotifyRecipient hRecipient, PortFilter wantedPort) {
 
 }  // namespace
 
-int FindAdapter(HidNotifyRecipient hRecipient) {
-  return Discover(hRecipient, nullptr);
+int FindAdapter() {
+  return Discover(nullptr);
 }
 
-int FindAdapterAt(HidNotifyRecipient hRecipient, const std::string& portId) {
-  return Discover(hRecipient, &portId);
+int FindAdapterAt(const std::string& portId) {
+  return Discover(&portId);
 }
 
 }  // namespace quorlink

@@ -12,10 +12,8 @@ using HidHandle = std::intptr_t;
 inline constexpr HidHandle kInvalidHidHandle = -1;
 
 // Backend-owned opaque values.
-using HidInterfaceSet = void*;     // a listing of the present HID interfaces
-using HidPreparsedData = void*;    // a collection's parsed report descriptor
-using HidNotifyHandle = void*;     // a device-change registration
-using HidNotifyRecipient = void*;  // a window that receives device-change notifications
+using HidInterfaceSet = void*;   // a listing of the present HID interfaces
+using HidPreparsedData = void*;  // a collection's parsed report descriptor
 
 inline constexpr std::uint32_t kHidpStatusSuccess = 0x00110000;
 
@@ -48,11 +46,6 @@ struct HidOpenOptions {
 class HidPlatform {
  public:
   virtual ~HidPlatform() = default;
-
-  // Device-change registrations. The library stores what they return but never reacts to it.
-  virtual HidNotifyHandle RegisterInterfaceClassNotification(HidNotifyRecipient recipient) = 0;
-  virtual HidNotifyHandle RegisterHandleNotification(HidNotifyRecipient recipient,
-                                                     HidHandle handle) = 0;
 
   // Listing: nullptr when no listing can be had.
   virtual HidInterfaceSet OpenInterfaceSet() = 0;

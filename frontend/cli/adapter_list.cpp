@@ -52,8 +52,7 @@ std::optional<ExitStatus> NoAdapterListed(const LinkAdapters& adapters, const Fr
 }
 
 ExitStatus ListAdapters(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
-  FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
-                                                        : commandLine.linkLibraryFile);
+  FrontEnd frontEnd(commandLine.linkLibraryFile);
   const LinkAdapters adapters = ListLinkAdapters(frontEnd);
   if (adapters.result == LinkAdapters::Result::kBusy) {
     std::fprintf(err, "varnel-cli: adapter busy: another job is using it\n");

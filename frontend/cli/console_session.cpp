@@ -32,8 +32,7 @@ class ConsoleJobs {
 
   ConsoleJobs(const CommandLine& commandLine, JobInputs& inputs, const std::string& tool)
       : inputs_(inputs),
-        frontEnd_(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
-                                                      : commandLine.linkLibraryFile),
+        frontEnd_(commandLine.linkLibraryFile),
         view_(frontEnd_, stdout, IsTerminal(stderr) ? stderr : nullptr),
         reporter_(view_, stdout, stderr) {
     frontEnd_.AdapterId = commandLine.adapterId;

@@ -1,15 +1,13 @@
 #include "cli/gang_board.h"
 
-#include <algorithm>
-
-#include "printable_text.h"
+#include "cli/adapter_id_column.h"
+#include "cli/progress_line.h"
 
 namespace varnel::cli {
 
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-constexpr int kBarWidth = 20;
 constexpr size_t kStepWidth = 22;  // "Verify Successfully!" and a little room
 
 std::string Padded(std::string text, size_t width) {
@@ -21,23 +19,17 @@ std::string Padded(std::string text, size_t width) {
 
 std::string GangRowText(const std::string& adapterId, size_t idWidth, const std::string& step,
                         int percent) {
-  percent = std::clamp(percent, 0, 100);
-  const int filled = percent * kBarWidth / 100;
-  char figure[8];
-  std::snprintf(figure, sizeof figure, "%3d%%", percent);
-  return Padded(PrintableText(adapterId), idWidth) + "  " +
-         Padded(step.empty() ? "Waiting..." : step, kStepWidth) + "[" + std::string(filled, '#') +
-         std::string(kBarWidth - filled, ' ') + "] " + figure;
+  return PaddedAdapterId(adapterId, idWidth) + "  " +
+         Padded(step.empty() ? "Waiting..." : step, kStepWidth) + ProgressBar(percent);
 }
 
 GangBoard::GangBoard(std::FILE* out, bool live, std::vector<std::string> adapterIds)
     : out_(out),
       live_(live),
       ids_(std::move(adapterIds)),
+      idWidth_(AdapterIdWidth(ids_)),
       steps_(ids_.size()),
-      percents_(ids_.size(), 0) {
-  for (const std::string& id : ids_) idWidth_ = std::max(idWidth_, PrintableText(id).size());
-}
+      percents_(ids_.size(), 0) {}
 
 void GangBoard::Show(size_t row, const std::string& step, int percent) {
   if (steps_[row] == step && percents_[row] == percent) return;

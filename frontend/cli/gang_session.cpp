@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/adapter_id_column.h"
 #include "cli/adapter_list.h"
 #include "cli/gang_set.h"
 #include "cli/image_watch.h"
@@ -32,8 +33,7 @@ void Say(const std::string& line) {
 // The IDs of the gang's adapters; nothing, with the line that says why printed, when there is
 // none to program (exit status kNoAdapter).
 std::optional<std::vector<std::string>> ListGangAdapters(const CommandLine& commandLine) {
-  FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
-                                                        : commandLine.linkLibraryFile);
+  FrontEnd frontEnd(commandLine.linkLibraryFile);
   const LinkAdapters adapters = ListLinkAdapters(frontEnd);
   if (NoAdapterListed(adapters, frontEnd, stderr)) return std::nullopt;
   // A gang tells its adapters apart by their IDs, which such a library does not give.
@@ -64,10 +64,7 @@ std::vector<std::string> JobArguments(const CommandLine& commandLine, const Load
 // Runs one set and prints a result line per adapter, and what a worker said beside the protocol.
 GangSetResult RunAndReportSet(const GangSetup& setup, int set) {
   const GangSetResult result = RunGangSet(setup, set);
-  size_t idWidth = 0;
-  for (const GangChipResult& chip : result.chips) {
-    idWidth = std::max(idWidth, PrintableText(chip.adapterId).size());
-  }
+  const size_t idWidth = AdapterIdWidth(setup.adapterIds);
   for (const GangChipResult& chip : result.chips) Say(GangResultLine(chip, idWidth));
   for (const GangChipResult& chip : result.chips) {
     for (const std::string& note : chip.notes) Say(PrintableText(chip.adapterId) + ": " + note);

@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "cli/adapter_id_column.h"
 #include "cli/command_line.h"
 #include "cli/gang_board.h"
 #include "cli/gang_protocol.h"
 #include "job/job_report.h"
 #include "job/outcome_texts.h"
+#include "line_splitter.h"
 #include "os/process_hygiene.h"
 #include "os/signal_exit_status.h"
 #include "os/worker_process.h"
@@ -25,7 +27,7 @@ constexpr auto kLookInterval = std::chrono::milliseconds(100);
 struct RunningChip {
   GangChipResult result;
   std::unique_ptr<process::WorkerProcess> worker;
-  std::string partialLine;
+  LineSplitter output;
   std::string step;
   int percent = 0;
   bool resultHeard = false;
@@ -69,17 +71,10 @@ void Hear(RunningChip& chip, const std::string& line, GangBoard& board, size_t r
 
 void HearOutput(RunningChip& chip, const std::string& bytes, bool ended, GangBoard& board,
                 size_t row) {
-  chip.partialLine += bytes;
-  for (size_t end; (end = chip.partialLine.find('\n')) != std::string::npos;) {
-    std::string line = chip.partialLine.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    chip.partialLine.erase(0, end + 1);
-    Hear(chip, line, board, row);
-  }
-  if (ended && !chip.partialLine.empty()) {
-    Hear(chip, chip.partialLine, board, row);
-    chip.partialLine.clear();
-  }
+  chip.output.Add(bytes);
+  std::string line;
+  while (chip.output.NextLine(line)) Hear(chip, line, board, row);
+  if (ended && chip.output.TakeUnendedLine(line)) Hear(chip, line, board, row);
 }
 
 // A worker that ended without its result line: the chip fails; a stop passed on is what the
@@ -188,9 +183,8 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
 }
 
 std::string GangResultLine(const GangChipResult& chip, size_t idWidth) {
-  std::string line = PrintableText(chip.adapterId);
-  if (line.size() < idWidth) line.append(idWidth - line.size(), ' ');
-  line += "  " + chip.outcomeName + "  " + chip.shortText;
+  std::string line =
+      PaddedAdapterId(chip.adapterId, idWidth) + "  " + chip.outcomeName + "  " + chip.shortText;
   std::string separator = " — ";
   for (const std::string& explanation : chip.explanations) {
     line += separator + explanation;

@@ -137,8 +137,7 @@ int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
     return Refuse(reporter, refusal->text);
   }
 
-  FrontEnd frontEnd(commandLine.linkLibraryFile.empty() ? DefaultLinkLibraryName()
-                                                        : commandLine.linkLibraryFile);
+  FrontEnd frontEnd(commandLine.linkLibraryFile);
   frontEnd.AdapterId = commandLine.adapterId;
   frontEnd.CreateStreams();
   GangWorkerView view(frontEnd, reporter);

@@ -35,13 +35,18 @@ std::string FormatDuration(int64_t seconds) {
 
 }  // namespace
 
-std::string FormatProgressLine(const ProgressFigures& figures) {
-  const int percent = std::clamp(figures.percentDone, 0, 100);
+std::string ProgressBar(int percent) {
+  percent = std::clamp(percent, 0, 100);
   const int filled = percent * kBarWidth / 100;
-  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "]";
+  char figure[8];
+  std::snprintf(figure, sizeof figure, " %3d%%", percent);
+  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "]" + figure;
+}
 
-  char numbers[96];
-  std::snprintf(numbers, sizeof numbers, " %3d%%  %lld/%lld bytes", percent,
+std::string FormatProgressLine(const ProgressFigures& figures) {
+  std::string line = ProgressBar(figures.percentDone);
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "  %lld/%lld bytes",
                 static_cast<long long>(figures.bytesDone),
                 static_cast<long long>(figures.bytesTotal));
   line += numbers;

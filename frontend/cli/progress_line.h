@@ -15,6 +15,9 @@ struct ProgressFigures {
   int64_t mismatchCount = 0;
 };
 
+// "[##########          ]  50%": the bar of the console's progress line and of a gang's rows.
+std::string ProgressBar(int percent);
+
 // One line of the terminal progress bar, e.g.
 // "[##########          ]  50%  2048/4096 bytes  1.5 KiB/s  0:01 left".
 std::string FormatProgressLine(const ProgressFigures& figures);

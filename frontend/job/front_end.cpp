@@ -7,11 +7,8 @@
 
 namespace varnel {
 
-std::string DefaultLinkLibraryName() {
-  return link_loader::DefaultLinkLibraryName();
-}
-
 FrontEnd::FrontEnd(std::string linkLibraryFile) {
+  if (linkLibraryFile.empty()) linkLibraryFile = link_loader::DefaultLinkLibraryName();
   if (link_loader::IsDefaultLinkLibrary(linkLibraryFile)) {
     SystemAdapter = SystemAdapterAccess{AdapterJobLock::DefaultLocation(), DiagnoseAdapter};
   }

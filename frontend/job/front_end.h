@@ -14,9 +14,6 @@
 
 namespace varnel {
 
-// "libquorlink.so" on Linux, "Quorlink.dll" on Windows.
-std::string DefaultLinkLibraryName();
-
 // The loaded link library: the file name it is loaded by and the handle of the last load.
 struct LinkModuleState {
   std::string libraryFile;
@@ -45,7 +42,8 @@ struct SystemAdapterAccess {
 // std::logic_error rather than touch a destroyed stream.
 class FrontEnd {
  public:
-  explicit FrontEnd(std::string linkLibraryFile = DefaultLinkLibraryName());
+  // linkLibraryFile empty: the system's link library (link_loader::DefaultLinkLibraryName()).
+  explicit FrontEnd(std::string linkLibraryFile = {});
 
   void CreateStreams();
   void DestroyStreams();

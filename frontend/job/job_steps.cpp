@@ -9,6 +9,7 @@
 #include "image/image_file.h"
 #include "job/command_packets.h"
 #include "job/link_binding.h"
+#include "job/outcome_texts.h"
 #include "job/sent_image.h"
 
 namespace varnel {
@@ -189,7 +190,7 @@ void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
     report.program = JobReport::ProgramResult::kOk;
   } else {
     frontEnd.AbortFlag = true;
-    view.SetLabelText("Program fail!");
+    view.SetLabelText(TextOf(JobReport::Outcome::kProgramFailed).shortText);
     report.program = JobReport::ProgramResult::kFail;
   }
 }
@@ -260,11 +261,8 @@ void VerifyImage(FrontEnd& frontEnd, JobView& view, int32_t wordCount) {
   if (stopped) return;
 
   ShowProgress(view, GaugeValue(byteTotal), GaugeValue(byteTotal), true);
-  if (result.mismatchCount != 0) {
-    view.SetLabelText("Verify false! " + std::to_string(result.mismatchCount));
-  } else {
-    view.SetLabelText("Verify Successfully!");
-  }
+  view.SetLabelText(result.mismatchCount != 0 ? VerifyFalseText(result.mismatchCount)
+                                              : TextOf(JobReport::Outcome::kSuccess).shortText);
 }
 
 void FinishJob(FrontEnd& frontEnd, JobView& view) {

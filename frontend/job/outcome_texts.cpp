@@ -136,9 +136,12 @@ const OutcomeText& TextOf(JobReport::Outcome outcome) {
 
 std::string OutcomeShortText(const JobReport& report) {
   const Outcome outcome = report.outcome();
-  const std::string text = TextOf(outcome).shortText;
-  if (outcome == Outcome::kVerifyFailed) return text + std::to_string(report.verify.mismatchCount);
-  return text;
+  if (outcome == Outcome::kVerifyFailed) return VerifyFalseText(report.verify.mismatchCount);
+  return TextOf(outcome).shortText;
+}
+
+std::string VerifyFalseText(int64_t mismatchCount) {
+  return TextOf(Outcome::kVerifyFailed).shortText + std::to_string(mismatchCount);
 }
 
 std::string PacketName(const PacketPlace& place) {

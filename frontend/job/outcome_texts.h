@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ const OutcomeText& TextOf(JobReport::Outcome outcome);
 // The short text of the job's outcome; "Verify false! " is followed by the count, as the verify
 // pass shows it.
 std::string OutcomeShortText(const JobReport& report);
+
+// "Verify false! 3": the verify pass's last label, with the count of differing bytes.
+std::string VerifyFalseText(int64_t mismatchCount);
 
 // Lines that explain a verify result beyond its status text: where the first difference lies,
 // what was never sent or never read back, why nothing was verified.

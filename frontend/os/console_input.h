@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "line_splitter.h"
+
 namespace varnel {
 
 // Lines typed by the operator. The console's version also notices a stop signal (Ctrl-C) while
@@ -10,7 +12,7 @@ class InputLines {
  public:
   enum class Result { kLine, kEnd, kStopSignal };
   virtual ~InputLines() = default;
-  // One line without its line end.
+  // One line without its line end (\n or \r\n).
   virtual Result ReadLine(std::string& line) = 0;
 };
 
@@ -20,7 +22,7 @@ class ConsoleInputLines : public InputLines {
   Result ReadLine(std::string& line) override;
 
  private:
-  std::string pending_;  // read past the last line end
+  LineSplitter lines_;
 };
 
 }  // namespace varnel

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <cfgmgr32.h>
-#include <dbt.h>
 #include <setupapi.h>
 
 // mingw's HID class headers lack C linkage guards and need windows.h before them.

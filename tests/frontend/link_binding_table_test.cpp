@@ -46,7 +46,8 @@ TEST_P(LinkBindingAgainstLibrary, OpensWritesAndReadsAsTheLibraryAllows) {
 INSTANTIATE_TEST_SUITE_P(
     Libraries, LinkBindingAgainstLibrary,
     testing::Values(BindingCase{"complete", FAKE_LINK_RECORDING, Opening::kOpened, true, true},
-                    BindingCase{"missing_file", "/nonexistent/" + varnel::DefaultLinkLibraryName(),
+                    BindingCase{"missing_file",
+                                "/nonexistent/" + varnel::link_loader::DefaultLinkLibraryName(),
                                 Opening::kLibraryNotLoaded, false, false},
                     BindingCase{"without_device_ini", FAKE_LINK_WITHOUT_DEVICE_INI,
                                 Opening::kNoDeviceIni, false, false},

@@ -6,72 +6,66 @@
 #include <cerrno>
 #include <cstring>
 
-#include "os/append_log.h"
+#include "os/append_log_file.h"
 
 namespace varnel {
 
 namespace {
 
-class PosixAppendLog : public AppendLog {
+class PosixAppendLogFile : public AppendLogFile {
  public:
-  PosixAppendLog(int fd, bool readable) : fd_(fd), readable_(readable) {}
-  ~PosixAppendLog() override { close(fd_); }
+  PosixAppendLogFile(int fd, bool readable) : fd_(fd), readable_(readable) {}
+  ~PosixAppendLogFile() override { close(fd_); }
 
-  bool AppendLine(const std::string& line, std::string& error) override {
+  bool Lock(std::string& reason) override {
     while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) return Fail("cannot lock it", error);
+      if (errno != EINTR) return Fail(reason);
     }
-    const bool written = AppendUnderLock(line, error);
-    flock(fd_, LOCK_UN);
-    return written;
+    return true;
+  }
+
+  void Unlock() override { flock(fd_, LOCK_UN); }
+
+  bool Size(int64_t& size, std::string& reason) override {
+    struct stat status {};
+    if (fstat(fd_, &status) != 0) return Fail(reason);
+    size = status.st_size;
+    return true;
+  }
+
+  bool ReadByteAt(int64_t offset, char& byte) override {
+    if (!readable_) return false;
+    ssize_t got;
+    while ((got = pread(fd_, &byte, 1, offset)) < 0 && errno == EINTR) {
+    }
+    return got == 1;
+  }
+
+  size_t WriteSome(const char* bytes, size_t count, std::string& reason) override {
+    for (;;) {
+      const ssize_t n = write(fd_, bytes, count);
+      if (n > 0) return static_cast<size_t>(n);
+      if (n < 0 && errno == EINTR) continue;
+      Fail(reason);
+      return 0;
+    }
+  }
+
+  bool Flush(std::string& reason) override {
+    while (fsync(fd_) != 0) {
+      if (errno != EINTR) return Fail(reason);
+    }
+    return true;
+  }
+
+  void CutBackTo(int64_t size) override {
+    while (ftruncate(fd_, size) != 0 && errno == EINTR) {
+    }
   }
 
  private:
-  // Under the lock the file is ours: its size now is where this line begins. A line that cannot
-  // be written whole and flushed is cut off again, so that no half line is left for the next
-  // record, of this bench or another, to be glued to.
-  bool AppendUnderLock(const std::string& line, std::string& error) {
-    struct stat status {};
-    if (fstat(fd_, &status) != 0) return Fail("cannot tell its size", error);
-    const off_t sizeBefore = status.st_size;
-    const std::string record = EndsInLineEnd(sizeBefore) ? line : "\n" + line;
-    if (WriteAll(record, error) && Sync(error)) return true;
-    while (ftruncate(fd_, sizeBefore) != 0 && errno == EINTR) {
-    }
-    return false;
-  }
-
-  // False only when the file is known to end inside a line (another writer stopped in the middle
-  // of one, say by a power cut): the next record then starts on a line of its own.
-  bool EndsInLineEnd(off_t size) const {
-    if (size == 0 || !readable_) return true;
-    char last = '\n';
-    while (pread(fd_, &last, 1, size - 1) < 0 && errno == EINTR) {
-    }
-    return last == '\n';
-  }
-
-  // One write() normally carries the whole line; a short write is continued under the same lock,
-  // so the line still stays in one piece.
-  bool WriteAll(const std::string& line, std::string& error) {
-    for (size_t done = 0; done < line.size();) {
-      const ssize_t n = write(fd_, line.data() + done, line.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Fail("cannot write to it", error);
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  bool Sync(std::string& error) {
-    while (fsync(fd_) != 0) {
-      if (errno != EINTR) return Fail("cannot flush it to disk", error);
-    }
-    return true;
-  }
-
-  static bool Fail(const char* what, std::string& error) {
-    error = std::string(what) + ": " + std::strerror(errno);
+  static bool Fail(std::string& reason) {
+    reason = std::strerror(errno);
     return false;
   }
 
@@ -119,7 +113,7 @@ std::unique_ptr<AppendLog> AppendLog::Open(const std::string& fileName, std::str
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<PosixAppendLog>(fd, readable);
+  return std::make_unique<LineAppendLog>(std::make_unique<PosixAppendLogFile>(fd, readable));
 }
 
 }  // namespace varnel

@@ -18,10 +18,7 @@ InputLines::Result ConsoleInputLines::ReadLine(std::string& line) {
   DWORD mode = 0;
   const bool console = input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode);
   for (;;) {
-    if (const size_t end = pending_.find('\n'); end != std::string::npos) {
-      line = pending_.substr(0, end);
-      pending_.erase(0, end + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lines_.NextLine(line)) {
       if (console && !line.empty() && line.front() == kConsoleEndOfInput) return Result::kEnd;
       return Result::kLine;
     }
@@ -36,15 +33,8 @@ InputLines::Result ConsoleInputLines::ReadLine(std::string& line) {
       process::WaitForStopSignal();
       return Result::kStopSignal;
     }
-    if (!read || got == 0) {
-      // The end of input: a last line without its line end still counts.
-      if (pending_.empty()) return Result::kEnd;
-      line.swap(pending_);
-      pending_.clear();
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return Result::kLine;
-    }
-    pending_.append(buffer, got);
+    if (!read || got == 0) return lines_.TakeUnendedLine(line) ? Result::kLine : Result::kEnd;
+    lines_.Add(buffer, got);
   }
 }
 
