@@ -26,6 +26,16 @@ void ScriptedHidSystem::Present(std::size_t interfaceCount) {
   interfaceCount_ = interfaceCount < 2 ? 2 : interfaceCount;
 }
 
+quorlink::HidNotifyHandle ScriptedHidSystem::RegisterInterfaceClassNotification(
+    quorlink::HidNotifyRecipient) {
+  return &token_;
+}
+
+quorlink::HidNotifyHandle ScriptedHidSystem::RegisterHandleNotification(
+    quorlink::HidNotifyRecipient, quorlink::HidHandle) {
+  return &token_;
+}
+
 quorlink::HidInterfaceSet ScriptedHidSystem::OpenInterfaceSet() {
   return &token_;
 }

@@ -18,6 +18,10 @@ class ScriptedHidSystem final : public quorlink::HidPlatform {
   void Present(std::size_t interfaceCount);
   std::size_t OpenHandles() const { return openHandles_; }
 
+  quorlink::HidNotifyHandle RegisterInterfaceClassNotification(
+      quorlink::HidNotifyRecipient recipient) override;
+  quorlink::HidNotifyHandle RegisterHandleNotification(quorlink::HidNotifyRecipient recipient,
+                                                       quorlink::HidHandle handle) override;
   quorlink::HidInterfaceSet OpenInterfaceSet() override;
   bool EnumerateInterface(quorlink::HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(quorlink::HidInterfaceSet set, std::uint32_t index,
@@ -39,7 +43,7 @@ class ScriptedHidSystem final : public quorlink::HidPlatform {
  private:
   std::size_t interfaceCount_ = 0;
   std::size_t openHandles_ = 0;
-  int token_ = 0;  // its address stands for the interface set
+  int token_ = 0;  // its address stands for the interface set and every registration
 };
 
 // The system the link library core talks to in the binary that links this file.

@@ -47,7 +47,8 @@ bool PrepareReportBuffers(HidChannel& channel) {
 }
 
 bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bool bExclusive,
-                 HidChannel& channel, std::uint16_t usagePage, std::uint16_t usage) {
+                 HidChannel& channel, HidNotifyRecipient hRecipient, std::uint16_t usagePage,
+                 std::uint16_t usage) {
   HidPlatform& platform = ActivePlatform();
   CloseChannelsAtUnload();
   ReleaseChannel(channel);
@@ -91,14 +92,21 @@ bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bo
     AbandonOpen(channel, true);
     return false;
   }
+
+  channel.hNotify = platform.RegisterHandleNotification(hRecipient, channel.hDevice);
+  channel.bNotifyRegistered = 1;
   return true;
 }
 
 namespace {
 
-int Discover(PortFilter wantedPort) {
+int Discover(HidNotifyRecipient hRecipient, PortFilter wantedPort) {
   HidPlatform& platform = ActivePlatform();
-  // A fresh discovery: nothing an earlier one opened is kept.
+  // The registration is never stored nor undone: nothing in the library reacts to it.
+  platform.RegisterInterfaceClassNotification(hRecipient);
+
+  // A fresh discovery: nothing an earlier one opened is kept (releasing also clears hNotify and
+  // bNotifyRegistered).
   ReleaseAllChannels();
   bool dataFound = false;
   bool commandFound = false;
@@ -120,12 +128,12 @@ int Discover(PortFilter wantedPort) {
     if ((dataFound || commandFound) && device != adapterDevice) continue;
     bool dataFoundHere = false;
     if (!dataFound) {
-      dataFoundHere = OpenChannel(path.c_str(), true, true, false, false, DataChannel,
+      dataFoundHere = OpenChannel(path.c_str(), true, true, false, false, DataChannel, hRecipient,
                                   adapter::kUsagePage, adapter::kDataUsage);
       dataFound = dataFoundHere;
     }
     if (!commandFound && !dataFoundHere) {
-      commandFound = OpenChannel(path.c_str(), true, true, false, false, CommandChannel,
+      commandFound = OpenChannel(path.c_str(), true, true, false, false, CommandChannel, hRecipient,
                                  adapter::kUsagePage, adapter::kCommandUsage);
     }
     if (dataFound || commandFound) adapterDevice = device;
@@ -137,12 +145,12 @@ int Discover(PortFilter wantedPort) {
 
 }  // namespace
 
-int FindAdapter() {
-  return Discover(nullptr);
+int FindAdapter(HidNotifyRecipient hRecipient) {
+  return Discover(hRecipient, nullptr);
 }
 
-int FindAdapterAt(const std::string& portId) {
-  return Discover(&portId);
+int FindAdapterAt(HidNotifyRecipient hRecipient, const std::string& portId) {
+  return Discover(hRecipient, &portId);
 }
 
 }  // namespace quorlink

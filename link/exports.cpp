@@ -58,13 +58,13 @@ int ResetDiscoveredAdapter(int found) {
 }
 
 int InitialiseDevice() {
-  return ResetDiscoveredAdapter(FindAdapter());
+  return ResetDiscoveredAdapter(FindAdapter(nullptr));
 }
 
 // A null ID names no adapter; the discovery still runs, so that the channels of an adapter opened
 // before are closed and no later transfer reaches it.
 int InitialiseAdapter(const char* adapterId) {
-  return ResetDiscoveredAdapter(FindAdapterAt(adapterId != nullptr ? adapterId : ""));
+  return ResetDiscoveredAdapter(FindAdapterAt(nullptr, adapterId != nullptr ? adapterId : ""));
 }
 
 int WriteIdList(char* buffer, int bufferSize) {

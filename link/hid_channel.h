@@ -19,6 +19,8 @@ struct HidChannel {
   HidCaps hidCaps{};
   HidAttributes hidAttrs{};
   std::uint8_t* pOutReport = nullptr;  // owned, hidCaps.outputReportByteLength bytes
+  HidNotifyHandle hNotify = nullptr;
+  std::int32_t bNotifyRegistered = 0;
 };
 
 // The two library-wide records, all zero while nothing has been opened.

@@ -12,8 +12,10 @@ using HidHandle = std::intptr_t;
 inline constexpr HidHandle kInvalidHidHandle = -1;
 
 // Backend-owned opaque values.
-using HidInterfaceSet = void*;   // a listing of the present HID interfaces
-using HidPreparsedData = void*;  // a collection's parsed report descriptor
+using HidInterfaceSet = void*;     // a listing of the present HID interfaces
+using HidPreparsedData = void*;    // a collection's parsed report descriptor
+using HidNotifyHandle = void*;     // a device-change registration
+using HidNotifyRecipient = void*;  // a window that receives device-change notifications
 
 inline constexpr std::uint32_t kHidpStatusSuccess = 0x00110000;
 
@@ -46,6 +48,11 @@ struct HidOpenOptions {
 class HidPlatform {
  public:
   virtual ~HidPlatform() = default;
+
+  // Device-change registrations. The library stores what they return but never reacts to it.
+  virtual HidNotifyHandle RegisterInterfaceClassNotification(HidNotifyRecipient recipient) = 0;
+  virtual HidNotifyHandle RegisterHandleNotification(HidNotifyRecipient recipient,
+                                                     HidHandle handle) = 0;
 
   // Listing: nullptr when no listing can be had.
   virtual HidInterfaceSet OpenInterfaceSet() = 0;

@@ -38,6 +38,14 @@ int Descriptor(HidHandle handle) {
 HidrawPlatform::HidrawPlatform(std::string classDirectory, std::string deviceDirectory)
     : classDirectory_(std::move(classDirectory)), deviceDirectory_(std::move(deviceDirectory)) {}
 
+HidNotifyHandle HidrawPlatform::RegisterInterfaceClassNotification(HidNotifyRecipient) {
+  return nullptr;
+}
+
+HidNotifyHandle HidrawPlatform::RegisterHandleNotification(HidNotifyRecipient, HidHandle) {
+  return nullptr;
+}
+
 HidInterfaceSet HidrawPlatform::OpenInterfaceSet() {
   try {
     return new InterfaceNodes(adapter::ListHidrawNodesOf(classDirectory_, deviceDirectory_,

@@ -13,6 +13,11 @@ class HidrawPlatform final : public HidPlatform {
   HidrawPlatform(std::string classDirectory = "/sys/class/hidraw",
                  std::string deviceDirectory = "/dev");
 
+  // Linux sends no device-change notifications to a window: nothing is registered.
+  HidNotifyHandle RegisterInterfaceClassNotification(HidNotifyRecipient recipient) override;
+  HidNotifyHandle RegisterHandleNotification(HidNotifyRecipient recipient,
+                                             HidHandle handle) override;
+
   HidInterfaceSet OpenInterfaceSet() override;
   bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;

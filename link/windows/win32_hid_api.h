@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cfgmgr32.h>
+#include <dbt.h>
 #include <setupapi.h>
 
 // mingw's HID class headers lack C linkage guards and need windows.h before them.

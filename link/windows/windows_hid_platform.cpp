@@ -12,6 +12,9 @@
 namespace quorlink {
 namespace {
 
+static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_A) == 32);
+static_assert(sizeof(DEV_BROADCAST_HANDLE) == (sizeof(void*) == 4 ? 44 : 56));
+
 adapter::HidInterfaceList* AsListing(HidInterfaceSet set) {
   return static_cast<adapter::HidInterfaceList*>(set);
 }
@@ -27,6 +30,26 @@ GUID HidInterfaceClass() {
 }
 
 }  // namespace
+
+HidNotifyHandle WindowsHidPlatform::RegisterInterfaceClassNotification(
+    HidNotifyRecipient recipient) {
+  DEV_BROADCAST_DEVICEINTERFACE_A filter{};
+  filter.dbcc_size = sizeof(filter);
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = HidInterfaceClass();
+  return RegisterDeviceNotificationA(static_cast<HANDLE>(recipient), &filter,
+                                     DEVICE_NOTIFY_WINDOW_HANDLE);
+}
+
+HidNotifyHandle WindowsHidPlatform::RegisterHandleNotification(HidNotifyRecipient recipient,
+                                                               HidHandle handle) {
+  DEV_BROADCAST_HANDLE filter{};
+  filter.dbch_size = sizeof(filter);
+  filter.dbch_devicetype = DBT_DEVTYP_HANDLE;
+  filter.dbch_handle = AsWin32Handle(handle);
+  return RegisterDeviceNotificationA(static_cast<HANDLE>(recipient), &filter,
+                                     DEVICE_NOTIFY_WINDOW_HANDLE);
+}
 
 HidInterfaceSet WindowsHidPlatform::OpenInterfaceSet() {
   auto listing = std::unique_ptr<adapter::HidInterfaceList>(

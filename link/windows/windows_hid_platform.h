@@ -8,6 +8,10 @@ namespace quorlink {
 // gives attributes, capabilities and feature reports, and plain file handles carry output reports.
 class WindowsHidPlatform final : public HidPlatform {
  public:
+  HidNotifyHandle RegisterInterfaceClassNotification(HidNotifyRecipient recipient) override;
+  HidNotifyHandle RegisterHandleNotification(HidNotifyRecipient recipient,
+                                             HidHandle handle) override;
+
   HidInterfaceSet OpenInterfaceSet() override;
   bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -63,7 +64,7 @@ TEST_P(DiscoveryWalk, OpensTheFirstMatchOfEachChannelAndReleasesEveryRefusedAtte
   const WalkCase& walk = GetParam();
   fake().interfaces = walk.interfaces;
 
-  EXPECT_EQ(FindAdapter(), walk.result);
+  EXPECT_EQ(FindAdapter(nullptr), walk.result);
 
   EXPECT_THAT(OpenedPaths(fake()), ElementsAreArray(walk.opens));
   EXPECT_EQ(IsChannelOpen(DataChannel), !walk.dataPath.empty());
@@ -208,33 +209,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinkTest, NoInterfaceSetMeansNoAdapter) {
   fake().interfaceSetUnavailable = true;
-  EXPECT_EQ(FindAdapter(), 0);
+  EXPECT_EQ(FindAdapter(nullptr), 0);
   EXPECT_THAT(fake().CallsStartingWith("EnumerateInterface"), IsEmpty());
 }
 
 TEST_F(LinkTest, RefusedAttemptsReleaseWhatTheyAcquiredInOrder) {
   fake().interfaces = {Foreign("/hid/other-product", 0x1130, 0x0203, 0),
                        Foreign("/hid/keyboard", 0x1130, 0x0202, 6)};
-  FindAdapter();
+  FindAdapter(nullptr);
   // Identity comes first: a foreign product is closed before its descriptor is looked at.
   EXPECT_THAT(
       fake().calls,
-      ElementsAre("OpenInterfaceSet", "EnumerateInterface 0", "GetInterfacePath 0",
-                  "Open /hid/other-product r w", "GetAttributes /hid/other-product",
-                  "Close /hid/other-product", "Open /hid/other-product r w",
+      ElementsAre("RegisterInterfaceClassNotification", "OpenInterfaceSet", "EnumerateInterface 0",
+                  "GetInterfacePath 0", "Open /hid/other-product r w",
                   "GetAttributes /hid/other-product", "Close /hid/other-product",
-                  "EnumerateInterface 1", "GetInterfacePath 1", "Open /hid/keyboard r w",
-                  "GetAttributes /hid/keyboard", "GetPreparsedData /hid/keyboard",
-                  "GetCaps /hid/keyboard", "Close /hid/keyboard", "FreePreparsedData /hid/keyboard",
+                  "Open /hid/other-product r w", "GetAttributes /hid/other-product",
+                  "Close /hid/other-product", "EnumerateInterface 1", "GetInterfacePath 1",
                   "Open /hid/keyboard r w", "GetAttributes /hid/keyboard",
                   "GetPreparsedData /hid/keyboard", "GetCaps /hid/keyboard", "Close /hid/keyboard",
-                  "FreePreparsedData /hid/keyboard", "EnumerateInterface 2",
-                  "DestroyInterfaceSet"));
+                  "FreePreparsedData /hid/keyboard", "Open /hid/keyboard r w",
+                  "GetAttributes /hid/keyboard", "GetPreparsedData /hid/keyboard",
+                  "GetCaps /hid/keyboard", "Close /hid/keyboard", "FreePreparsedData /hid/keyboard",
+                  "EnumerateInterface 2", "DestroyInterfaceSet"));
 }
 
 TEST_F(LinkTest, AnOpenedChannelRecordsWhatItWasOpenedWith) {
   AttachAdapter(65, 9);
-  ASSERT_EQ(FindAdapter(), 1);
+  ASSERT_EQ(FindAdapter(nullptr), 1);
 
   for (HidChannel* channel : {&DataChannel, &CommandChannel}) {
     EXPECT_EQ(channel->bRead, 1);
@@ -245,18 +246,42 @@ TEST_F(LinkTest, AnOpenedChannelRecordsWhatItWasOpenedWith) {
     EXPECT_EQ(channel->hidAttrs.productId, adapter::kProductId);
     EXPECT_EQ(channel->hidCaps.usagePage, adapter::kUsagePage);
     EXPECT_NE(channel->pPreparsed, nullptr);
+    // No recipient, yet the registration was asked for and its answer kept.
+    EXPECT_EQ(channel->bNotifyRegistered, 1);
+    EXPECT_EQ(channel->hNotify, FakePlatform::NotificationFor(channel->hDevice));
   }
   EXPECT_EQ(DataChannel.hidCaps.usage, adapter::kDataUsage);
   EXPECT_EQ(CommandChannel.hidCaps.usage, adapter::kCommandUsage);
   const std::vector<std::uint8_t> zeros(65, 0);
   EXPECT_EQ(std::memcmp(DataChannel.pOutReport, zeros.data(), 65), 0);
   EXPECT_EQ(std::memcmp(CommandChannel.pOutReport, zeros.data(), 9), 0);
+  // The report buffer is prepared before the handle is registered for notifications.
+  const auto& calls = fake().calls;
+  const auto caps = std::find(calls.begin(), calls.end(), "GetCaps /hid/data");
+  EXPECT_EQ(*(caps + 1), "RegisterHandleNotification /hid/data");
+}
+
+TEST_F(LinkTest, ARefusedHandleRegistrationStillCountsAsRequested) {
+  AttachAdapter();
+  fake().handleNotificationRefused = true;
+  ASSERT_EQ(FindAdapter(nullptr), 1);
+  for (const HidChannel* channel : {&DataChannel, &CommandChannel}) {
+    EXPECT_EQ(channel->hNotify, nullptr);
+    EXPECT_EQ(channel->bNotifyRegistered, 1);
+  }
+}
+
+TEST_F(LinkTest, ARecipientIsPassedToBothRegistrations) {
+  AttachAdapter();
+  int window = 0;
+  ASSERT_EQ(FindAdapter(&window), 1);
+  EXPECT_EQ(fake().calls.front(), "RegisterInterfaceClassNotification recipient");
 }
 
 TEST_F(LinkTest, RepeatedDiscoveryReopensIntoTheSameRecordsWithoutLeaking) {
   AttachAdapter();
   for (int round = 0; round < 1000; ++round) {
-    ASSERT_EQ(FindAdapter(), 1);
+    ASSERT_EQ(FindAdapter(nullptr), 1);
     ASSERT_EQ(fake().OpenHandleCount(), 2u);
     ASSERT_EQ(fake().LivePreparsedDataCount(), 2u);
   }
@@ -266,13 +291,15 @@ TEST_F(LinkTest, RepeatedDiscoveryReopensIntoTheSameRecordsWithoutLeaking) {
 
 TEST_F(LinkTest, DiscoveryWithoutAdapterDropsWhatAnEarlierOneOpened) {
   AttachAdapter();
-  ASSERT_EQ(FindAdapter(), 1);
+  ASSERT_EQ(FindAdapter(nullptr), 1);
   fake().interfaces.clear();
 
-  EXPECT_EQ(FindAdapter(), 0);
+  EXPECT_EQ(FindAdapter(nullptr), 0);
   EXPECT_EQ(fake().OpenHandleCount(), 0u);
   for (const HidChannel* channel : {&DataChannel, &CommandChannel}) {
     EXPECT_FALSE(IsChannelOpen(*channel));
+    EXPECT_EQ(channel->hNotify, nullptr);
+    EXPECT_EQ(channel->bNotifyRegistered, 0);
   }
 }
 

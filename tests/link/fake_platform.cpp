@@ -22,6 +22,7 @@ FakeInterface AdapterCommandInterface(std::string path) {
 void FakePlatform::Reset() {
   interfaces.clear();
   interfaceSetUnavailable = false;
+  handleNotificationRefused = false;
   writeOutcome = nullptr;
   featureRead = nullptr;
   calls.clear();
@@ -42,6 +43,21 @@ std::vector<std::string> FakePlatform::CallsStartingWith(const std::string& pref
     if (call.starts_with(prefix)) matching.push_back(call);
   }
   return matching;
+}
+
+HidNotifyHandle FakePlatform::NotificationFor(HidHandle handle) {
+  return reinterpret_cast<HidNotifyHandle>(handle + 0x1000);
+}
+
+HidNotifyHandle FakePlatform::RegisterInterfaceClassNotification(HidNotifyRecipient recipient) {
+  calls.push_back(recipient == nullptr ? "RegisterInterfaceClassNotification"
+                                       : "RegisterInterfaceClassNotification recipient");
+  return reinterpret_cast<HidNotifyHandle>(0x77);
+}
+
+HidNotifyHandle FakePlatform::RegisterHandleNotification(HidNotifyRecipient, HidHandle handle) {
+  calls.push_back("RegisterHandleNotification " + PathOf(handle));
+  return handleNotificationRefused ? nullptr : NotificationFor(handle);
 }
 
 HidInterfaceSet FakePlatform::OpenInterfaceSet() {

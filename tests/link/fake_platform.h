@@ -54,6 +54,8 @@ class FakePlatform final : public HidPlatform {
   // Script.
   std::vector<FakeInterface> interfaces;
   bool interfaceSetUnavailable = false;
+  // Handle registrations answer null, as when the system refuses them.
+  bool handleNotificationRefused = false;
   // Bytes the system reports for write number `index` (0-based over all writes); by default the
   // whole report. Return -1 for a failed write.
   std::function<std::ptrdiff_t(std::size_t index, std::size_t length)> writeOutcome;
@@ -73,6 +75,9 @@ class FakePlatform final : public HidPlatform {
   // The calls whose text starts with `prefix`.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 
+  HidNotifyHandle RegisterInterfaceClassNotification(HidNotifyRecipient recipient) override;
+  HidNotifyHandle RegisterHandleNotification(HidNotifyRecipient recipient,
+                                             HidHandle handle) override;
   HidInterfaceSet OpenInterfaceSet() override;
   bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;
@@ -88,6 +93,9 @@ class FakePlatform final : public HidPlatform {
   std::ptrdiff_t WriteReport(HidHandle handle, const std::uint8_t* report,
                              std::size_t length) override;
   bool GetFeatureReport(HidHandle handle, std::uint8_t* buffer, std::size_t length) override;
+
+  // The notification handle the fake gives for a handle registration.
+  static HidNotifyHandle NotificationFor(HidHandle handle);
 
  private:
   const FakeInterface* InterfaceAt(const std::string& path) const;

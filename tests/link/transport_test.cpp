@@ -68,7 +68,7 @@ class ReportSplitting : public LinkTest, public ::testing::WithParamInterface<Sp
 TEST_P(ReportSplitting, WritePacketAnnouncesTheLowLengthByteThenSendsTheDataInWholeReports) {
   const auto [length, size] = GetParam();
   AttachAdapter(length, length);
-  ASSERT_EQ(FindAdapter(), 1);
+  ASSERT_EQ(FindAdapter(nullptr), 1);
   const Bytes data = Pattern(static_cast<std::size_t>(size));
 
   if (size >= 0xFFFF) {
@@ -87,7 +87,7 @@ TEST_P(ReportSplitting, WritePacketAnnouncesTheLowLengthByteThenSendsTheDataInWh
 TEST_P(ReportSplitting, ReadPacketAnnouncesTheFullLengthThenReadsOneFeatureReport) {
   const auto [length, size] = GetParam();
   AttachAdapter(length, length);
-  ASSERT_EQ(FindAdapter(), 1);
+  ASSERT_EQ(FindAdapter(nullptr), 1);
   Bytes buffer(static_cast<std::size_t>(size) + 1, 0);
 
   if (size >= 0xFFFF) {
@@ -143,7 +143,7 @@ TEST_F(LinkTest, HeadersCarryTheirLengthsAsTheAdapterExpects) {
 
 TEST_F(LinkTest, ResetIsAHeaderAloneOnTheCommandChannel) {
   AttachAdapter(65, 5);
-  ASSERT_EQ(FindAdapter(), 1);
+  ASSERT_EQ(FindAdapter(nullptr), 1);
   EXPECT_NE(SendResetCommand(), 0);
   // Four header bytes per 5-byte report.
   EXPECT_THAT(
@@ -172,7 +172,7 @@ class WriteFaults : public LinkTest, public ::testing::WithParamInterface<WriteF
 TEST_P(WriteFaults, EndTheTransferAtOnce) {
   const WriteFault& fault = GetParam();
   AttachAdapter(33, 65);
-  ASSERT_EQ(FindAdapter(), 1);
+  ASSERT_EQ(FindAdapter(nullptr), 1);
   fake().writeOutcome = [&](std::size_t index, std::size_t length) -> std::ptrdiff_t {
     if (index != fault.failingWrite) return static_cast<std::ptrdiff_t>(length);
     return fault.shortInsteadOfFailed ? static_cast<std::ptrdiff_t>(length) - 1 : -1;
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteFaults,
 
 TEST_F(LinkTest, ReadPacketMakesNoFeatureReadWhenItsHeaderFails) {
   AttachAdapter();
-  ASSERT_EQ(FindAdapter(), 1);
+  ASSERT_EQ(FindAdapter(nullptr), 1);
   fake().writeOutcome = [](std::size_t, std::size_t) -> std::ptrdiff_t { return -1; };
   Bytes buffer(65, 0);
   EXPECT_EQ(ReadPacket(buffer.data(), 64), 0);
@@ -202,7 +202,7 @@ TEST_F(LinkTest, ReadPacketMakesNoFeatureReadWhenItsHeaderFails) {
 
 TEST_F(LinkTest, ReadPacketFailsWithTheFeatureRead) {
   AttachAdapter();
-  ASSERT_EQ(FindAdapter(), 1);
+  ASSERT_EQ(FindAdapter(nullptr), 1);
   fake().featureRead = [](std::size_t, std::uint8_t*, std::size_t) { return false; };
   Bytes buffer(65, 0);
   EXPECT_EQ(ReadPacket(buffer.data(), 64), 0);
@@ -210,7 +210,7 @@ TEST_F(LinkTest, ReadPacketFailsWithTheFeatureRead) {
 
 TEST_F(LinkTest, TransfersNeedBothChannelsOpen) {
   fake().interfaces = {AdapterDataInterface("/hid/data")};
-  ASSERT_EQ(FindAdapter(), 0);
+  ASSERT_EQ(FindAdapter(nullptr), 0);
   fake().writes.clear();
   Bytes buffer(65, 0);
   EXPECT_EQ(SendResetCommand(), 0);
@@ -222,7 +222,7 @@ TEST_F(LinkTest, TransfersNeedBothChannelsOpen) {
 
 TEST_F(LinkTest, NegativeTransferLengthsSendNothing) {
   AttachAdapter();
-  ASSERT_EQ(FindAdapter(), 1);
+  ASSERT_EQ(FindAdapter(nullptr), 1);
   Bytes buffer(65, 0);
   EXPECT_EQ(WritePacket(buffer.data(), -1), 0);
   EXPECT_EQ(ReadPacket(buffer.data(), -1), 0);

@@ -20,6 +20,16 @@ void RecordingPlatform::Forget() {
   identities.clear();
 }
 
+HidNotifyHandle RecordingPlatform::RegisterInterfaceClassNotification(
+    HidNotifyRecipient recipient) {
+  return system_.RegisterInterfaceClassNotification(recipient);
+}
+
+HidNotifyHandle RecordingPlatform::RegisterHandleNotification(HidNotifyRecipient recipient,
+                                                              HidHandle handle) {
+  return system_.RegisterHandleNotification(recipient, handle);
+}
+
 HidInterfaceSet RecordingPlatform::OpenInterfaceSet() {
   HidInterfaceSet set = system_.OpenInterfaceSet();
   if (set != nullptr) liveListings.insert(set);

@@ -29,6 +29,9 @@ class RecordingPlatform final : public HidPlatform {
 
   void Forget();
 
+  HidNotifyHandle RegisterInterfaceClassNotification(HidNotifyRecipient recipient) override;
+  HidNotifyHandle RegisterHandleNotification(HidNotifyRecipient recipient,
+                                             HidHandle handle) override;
   HidInterfaceSet OpenInterfaceSet() override;
   bool EnumerateInterface(HidInterfaceSet set, std::uint32_t index) override;
   bool GetInterfacePath(HidInterfaceSet set, std::uint32_t index, std::string& path) override;

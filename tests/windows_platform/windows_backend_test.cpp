@@ -63,6 +63,8 @@ TEST_F(WindowsDiscoveryTest, DeviceIniWithoutAdapterWalksForeignDevicesAndKeepsN
     EXPECT_TRUE(platform().liveListings.empty()) << "the interface listing was not destroyed";
     for (const HidChannel* channel : {&DataChannel, &CommandChannel}) {
       EXPECT_FALSE(IsChannelOpen(*channel));
+      EXPECT_EQ(channel->hNotify, nullptr);
+      EXPECT_EQ(channel->bNotifyRegistered, 0);
     }
   }
 }

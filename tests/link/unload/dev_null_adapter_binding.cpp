@@ -16,6 +16,12 @@ constexpr const char* kCommandPath = "/dev/null#command";
 
 class DevNullAdapterPlatform final : public HidPlatform {
  public:
+  HidNotifyHandle RegisterInterfaceClassNotification(HidNotifyRecipient) override {
+    return nullptr;
+  }
+  HidNotifyHandle RegisterHandleNotification(HidNotifyRecipient, HidHandle) override {
+    return nullptr;
+  }
   HidInterfaceSet OpenInterfaceSet() override { return this; }
   bool EnumerateInterface(HidInterfaceSet, std::uint32_t index) override { return index < 2; }
   bool GetInterfacePath(HidInterfaceSet, std::uint32_t index, std::string& path) override {
