@@ -69,12 +69,12 @@ struct JobReport {
   enum class ProgramFailure { kNone, kPacketMissing, kClosingCheck };
 
   struct StepRecord {
-    bool opened = false;  // the step's first OpenLink succeeded
-    // Why the step could not open the link, as the link library told it.
-    LinkRefusal openRefusal = LinkRefusal::kUntold;
+    bool opened = false;    // the step's first OpenLink succeeded
     bool complete = false;  // every packet of the step went through
     // The packet given up after its last attempt (for a read-back packet: the failed read).
     std::optional<PacketPlace> givenUp;
+    // Why the step could not open the link, as the link library told it.
+    LinkRefusal openRefusal = LinkRefusal::kUntold;
   };
 
   struct Mismatch {
