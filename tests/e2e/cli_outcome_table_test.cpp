@@ -52,7 +52,7 @@ Outcome RunCli(const TempFolder& folder, const std::string& environment, const s
   return outcome;
 }
 
-std::string Setup(const std::string& keys) {
+std::string VirtualAdapterKeys(const std::string& keys) {
   return "VARNEL_VIRTUAL_ADAPTER=" + Quoted(keys);
 }
 
@@ -64,35 +64,42 @@ TEST(OutcomeTable, EveryRowOnTheVirtualAdapter) {
     bool emptyImage;
     const char* outcome;
     int exitStatus;
-    const char* text;  // in the output: the status text or the line about the step
+    const char* text;  // a line varnel-cli prints for it
   };
   const std::string virtualLink = VIRTUAL_QUORLINK;
   const Row rows[] = {
-      {"whole job", Setup(""), virtualLink, false, "success", 0, "Verify Successfully!"},
-      {"packet given up", Setup("drop-after=40"), virtualLink, false, "program-fail", 1,
-       "Program fail!"},
-      {"lead-in reset refused", Setup("refuse-reset=1"), virtualLink, false, "program-fail", 1,
+      {"whole job", VirtualAdapterKeys(""), virtualLink, false, "success", 0,
+       "Verify Successfully!"},
+      {"packet given up", VirtualAdapterKeys("drop-after=40"), virtualLink, false, "program-fail",
+       1, "Program fail!"},
+      {"lead-in reset refused", VirtualAdapterKeys("refuse-reset=1"), virtualLink, false,
+       "program-fail", 1,
        "the lead-in step could not open the link (the adapter refused its reset)"},
-      {"preparation reset refused", Setup("refuse-reset=2"), virtualLink, false, "program-fail", 1,
+      {"preparation reset refused", VirtualAdapterKeys("refuse-reset=2"), virtualLink, false,
+       "program-fail", 1,
        "the preparation step could not open the link (the adapter refused its reset)"},
-      {"closing check reset refused", Setup("refuse-reset=4"), virtualLink, false, "program-fail",
-       1, "the adapter did not answer the closing check of the program step"},
-      {"flipped cell", Setup("flip=100:0x04"), virtualLink, false, "verify-false", 1,
+      {"closing check reset refused", VirtualAdapterKeys("refuse-reset=4"), virtualLink, false,
+       "program-fail", 1, "the adapter did not answer the closing check of the program step"},
+      {"flipped cell", VirtualAdapterKeys("flip=100:0x04"), virtualLink, false, "verify-false", 1,
        "Verify false! 1"},
-      {"verify reset refused", Setup("refuse-reset=5"), virtualLink, false, "verify-not-opened", 1,
-       "Not verified!"},
-      {"finish reset refused", Setup("refuse-reset=6"), virtualLink, false, "finish-not-sent", 1,
-       "Finish not sent!"},
-      {"empty image", Setup(""), virtualLink, true, "nothing-verified", 1, "Nothing verified!"},
-      {"no adapter", Setup("no-adapter"), virtualLink, false, "no-adapter", 3, "No adapter found!"},
-      {"program reset refused", Setup("refuse-reset=3"), virtualLink, false,
-       "adapter-reset-refused", 3, "Adapter reset refused!"},
-      {"library missing", Setup(""), "/nonexistent/libquorlink.so", false, "library-not-loadable",
-       3, "Link library not loadable!"},
-      {"node not openable", Setup("unopenable"), virtualLink, false, "adapter-not-accessible", 5,
-       "Adapter not accessible!"},
+      {"verify reset refused", VirtualAdapterKeys("refuse-reset=5"), virtualLink, false,
+       "verify-not-opened", 1,
+       "the verify step could not open the link (the adapter refused its reset)"},
+      {"finish reset refused", VirtualAdapterKeys("refuse-reset=6"), virtualLink, false,
+       "finish-not-sent", 1,
+       "the finish step could not open the link (the adapter refused its reset)"},
+      {"empty image", VirtualAdapterKeys(""), virtualLink, true, "nothing-verified", 1,
+       "Nothing was verified: the image is empty"},
+      {"no adapter", VirtualAdapterKeys("no-adapter"), virtualLink, false, "no-adapter", 3,
+       "no adapter found (link library"},
+      {"program reset refused", VirtualAdapterKeys("refuse-reset=3"), virtualLink, false,
+       "adapter-reset-refused", 3, "adapter found but it refused the reset"},
+      {"library missing", VirtualAdapterKeys(""), "/nonexistent/libquorlink.so", false,
+       "library-not-loadable", 3, "cannot load the link library /nonexistent/libquorlink.so"},
+      {"node not openable", VirtualAdapterKeys("unopenable"), virtualLink, false,
+       "adapter-not-accessible", 5, "adapter found but not accessible"},
       {"library raises an error", "FAKE_QUORLINK_DEVICE_INI=1x", FAKE_QUORLINK, false,
-       "ended-early", 1, "the job ended early on an error of the link library"},
+       "ended-early", 1, "the job ended early"},
   };
   TempFolder folder;
   const std::string image = folder.Write("image.bin", ImageBytes(4096, 7));
@@ -119,11 +126,13 @@ TEST(OutcomeTable, BusyAdapterWithTheVirtualLibraryAsTheDefault) {
                    {"LD_LIBRARY_PATH=" + libraryFolder, "VARNEL_VIRTUAL_ADAPTER=delay-us=2000"});
   ASSERT_TRUE(first.WaitFor("Program...")) << first.output;
   const Outcome second =
-      RunCli(folder, "LD_LIBRARY_PATH=" + Quoted(libraryFolder) + " " + Setup(""), "", "", image);
+      RunCli(folder, "LD_LIBRARY_PATH=" + Quoted(libraryFolder) + " " + VirtualAdapterKeys(""), "",
+             "", image);
   first.Signal(SIGTERM);
   first.Wait();
   EXPECT_EQ(second.exitStatus, 4) << second.output;
-  EXPECT_NE(second.output.find("Adapter busy!"), std::string::npos) << second.output;
+  EXPECT_NE(second.output.find("adapter busy: another job is using it"), std::string::npos)
+      << second.output;
   EXPECT_EQ(second.logLine["outcome"], "adapter-busy");
 }
 
