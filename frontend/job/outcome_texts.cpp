@@ -17,7 +17,8 @@ using Kind = PacketPlace::Kind;
 #if defined(_WIN32)
 constexpr const char* kAccessRightsHelp = "";
 #else
-constexpr const char* kAccessRightsHelp = " (see docs/linux-access.md)";
+// Where the package puts it; in the source tree it is docs/linux-access.md.
+constexpr const char* kAccessRightsHelp = " (see /usr/share/doc/varnel/docs/linux-access.md)";
 #endif
 
 const char* StepName(JobStep step) {
