@@ -10,6 +10,11 @@ namespace quorlink {
 
 namespace {
 
+DiscoveryMiss lastMiss = DiscoveryMiss::kNone;
+// Set by OpenChannel when the system itself refused the path, as opposed to a collection that
+// opened but turned out not to be the one wanted.
+bool systemRefusedLastOpen = false;
+
 // Gives back what a failed OpenChannel acquired so far; the record is left all zero (closed).
 void AbandonOpen(HidChannel& channel, bool handleOpened) {
   HidPlatform& platform = ActivePlatform();
@@ -62,7 +67,8 @@ bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bo
   options.overlapped = bOverlapped;
   options.exclusive = bExclusive;
   channel.hDevice = platform.Open(channel.szPath, options);
-  if (channel.hDevice == kInvalidHidHandle) {
+  systemRefusedLastOpen = channel.hDevice == kInvalidHidHandle;
+  if (systemRefusedLastOpen) {
     AbandonOpen(channel, false);
     return false;
   }
@@ -100,7 +106,7 @@ bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bo
 
 namespace {
 
-int Discover(HidNotifyRecipient hRecipient, PortFilter wantedPort) {
+int DiscoverChannels(HidNotifyRecipient hRecipient, PortFilter wantedPort) {
   HidPlatform& platform = ActivePlatform();
   // The registration is never stored nor undone: nothing in the library reacts to it.
   platform.RegisterInterfaceClassNotification(hRecipient);
@@ -110,6 +116,7 @@ int Discover(HidNotifyRecipient hRecipient, PortFilter wantedPort) {
   ReleaseAllChannels();
   bool dataFound = false;
   bool commandFound = false;
+  lastMiss = DiscoveryMiss::kNoAdapter;
 
   HidInterfaceSet set = platform.OpenInterfaceSet();
   if (set == nullptr) return 0;
@@ -132,15 +139,29 @@ int Discover(HidNotifyRecipient hRecipient, PortFilter wantedPort) {
                                   adapter::kUsagePage, adapter::kDataUsage);
       dataFound = dataFoundHere;
     }
+    bool commandFoundHere = false;
     if (!commandFound && !dataFoundHere) {
-      commandFound = OpenChannel(path.c_str(), true, true, false, false, CommandChannel, hRecipient,
-                                 adapter::kUsagePage, adapter::kCommandUsage);
+      commandFoundHere = OpenChannel(path.c_str(), true, true, false, false, CommandChannel,
+                                     hRecipient, adapter::kUsagePage, adapter::kCommandUsage);
+      commandFound = commandFoundHere;
+    }
+    const bool openedHere = dataFoundHere || commandFoundHere;
+    // Only a collection that the listing shows as the adapter's counts: a foreign device that
+    // cannot be opened says nothing about the adapter.
+    if (!openedHere && systemRefusedLastOpen && !platform.AdapterPortId(set, index).empty()) {
+      lastMiss = DiscoveryMiss::kAdapterNotOpened;
     }
     if (dataFound || commandFound) adapterDevice = device;
     if (dataFound && commandFound) break;
   }
   platform.DestroyInterfaceSet(set);
   return dataFound && commandFound ? 1 : 0;
+}
+
+int Discover(HidNotifyRecipient hRecipient, PortFilter wantedPort) {
+  const int found = DiscoverChannels(hRecipient, wantedPort);
+  if (found) lastMiss = DiscoveryMiss::kNone;
+  return found;
 }
 
 }  // namespace
@@ -151,6 +172,10 @@ int FindAdapter(HidNotifyRecipient hRecipient) {
 
 int FindAdapterAt(HidNotifyRecipient hRecipient, const std::string& portId) {
   return Discover(hRecipient, &portId);
+}
+
+DiscoveryMiss LastDiscoveryMiss() {
+  return lastMiss;
 }
 
 }  // namespace quorlink

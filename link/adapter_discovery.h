@@ -17,6 +17,10 @@ int FindAdapter(HidNotifyRecipient hRecipient);
 // every other adapter are passed over unopened. An empty ID names no adapter.
 int FindAdapterAt(HidNotifyRecipient hRecipient, const std::string& portId);
 
+// What kept the last FindAdapter or FindAdapterAt from opening both channels.
+enum class DiscoveryMiss { kNone, kNoAdapter, kAdapterNotOpened };
+DiscoveryMiss LastDiscoveryMiss();
+
 // Opens `path` into `channel` if it is a collection of the adapter with the wanted usage page and
 // usage. A failed attempt releases everything it acquired and leaves the record closed.
 bool OpenChannel(const char* path, bool bRead, bool bWrite, bool bOverlapped, bool bExclusive,

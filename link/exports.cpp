@@ -46,14 +46,27 @@ void TellUserIgnoringErrors(const char* message) noexcept {
   }
 }
 
+// What DeviceIniFailure reports: why the last initialisation returned 0.
+int lastIniFailure = QUORLINK_INI_SUCCEEDED;
+
+int IniFailureOfDiscovery() {
+  return LastDiscoveryMiss() == DiscoveryMiss::kAdapterNotOpened ? QUORLINK_INI_ADAPTER_NOT_OPENED
+                                                                 : QUORLINK_INI_NO_ADAPTER;
+}
+
 // The rest of an adapter's initialisation once a discovery has told whether it opened both
 // channels: DeviceIni and DeviceIniById fail and tell alike.
 int ResetDiscoveredAdapter(int found) {
-  if (!found) return 0;
+  if (!found) {
+    lastIniFailure = IniFailureOfDiscovery();
+    return 0;
+  }
   if (!SendResetCommand()) {
+    lastIniFailure = QUORLINK_INI_RESET_REFUSED;
     ShowUserMessage(kResetFailed);
     return 0;
   }
+  lastIniFailure = QUORLINK_INI_SUCCEEDED;
   return 1;
 }
 
@@ -139,6 +152,7 @@ extern "C" int QUORLINK_CALL DeviceIni(void) {
   try {
     return InitialiseDevice();
   } catch (...) {
+    lastIniFailure = QUORLINK_INI_NO_ADAPTER;
     return 0;
   }
 }
@@ -175,6 +189,11 @@ extern "C" int QUORLINK_CALL DeviceIniById(const char* adapterId) {
   try {
     return InitialiseAdapter(adapterId);
   } catch (...) {
+    lastIniFailure = QUORLINK_INI_NO_ADAPTER;
     return 0;
   }
+}
+
+extern "C" int QUORLINK_CALL DeviceIniFailure(void) {
+  return lastIniFailure;
 }

@@ -61,6 +61,22 @@ QUORLINK_API int QUORLINK_CALL ListAdapterIds(char* buffer, int bufferSize);
 // DeviceIniById opened is closed first, also when this one fails.
 QUORLINK_API int QUORLINK_CALL DeviceIniById(const char* adapterId);
 
+// Why the last DeviceIni or DeviceIniById of this process returned 0, which a 0 alone cannot tell
+// the caller: one of the values below; QUORLINK_INI_SUCCEEDED after a call that succeeded and
+// before the first. Added after the others (ordinal 6): a caller looks it up at run time and,
+// when a library lacks it, cannot tell the three apart.
+enum {
+  QUORLINK_INI_SUCCEEDED = 0,
+  // No adapter (with that ID) is listed by the system, or its listing cannot be had.
+  QUORLINK_INI_NO_ADAPTER = 1,
+  // The adapter is listed, but the system refused to open one of its collections (no access
+  // rights to the node, or another program holds it).
+  QUORLINK_INI_ADAPTER_NOT_OPENED = 2,
+  // Both collections were opened, but the reset could not be sent ("Reset device failed.").
+  QUORLINK_INI_RESET_REFUSED = 3
+};
+QUORLINK_API int QUORLINK_CALL DeviceIniFailure(void);
+
 #ifdef __cplusplus
 }
 #endif

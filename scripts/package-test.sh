@@ -42,6 +42,7 @@ deb_contents() {
     usr/lib/udev/rules.d/70-quorlink.rules usr/lib/tmpfiles.d/varnel.conf \
     usr/share/applications/varnel.desktop \
     usr/share/doc/varnel/changelog.gz usr/share/doc/varnel/copyright \
+    usr/share/doc/varnel/README.md usr/share/doc/varnel/docs/linux-access.md \
     usr/share/icons/hicolor/scalable/apps/varnel.svg usr/share/man/man1/varnel-cli.1.gz \
     usr/share/man/man1/varnel.1.gz | sort)
   actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)

@@ -48,8 +48,8 @@ check_imports() {  # check_imports TRIPLET FILE
   echo "$file imports $(paste -sd' ' <<<"$imports")"
 }
 
-# The DLL exports exactly DeviceIni @1, ReadBuffer @2, WriteBuffer @3, ListAdapterIds @4 and
-# DeviceIniById @5 by undecorated name.
+# The DLL exports exactly DeviceIni @1, ReadBuffer @2, WriteBuffer @3, ListAdapterIds @4,
+# DeviceIniById @5 and DeviceIniFailure @6 by undecorated name.
 check_exports() {  # check_exports TRIPLET DLL
   local dll=$2 exports
   [[ -f $dll ]] || { echo "missing $dll"; return 1; }
@@ -63,8 +63,8 @@ check_exports() {  # check_exports TRIPLET DLL
     addresses { count++ }
     END { printf "addresses=%d\n", count }
   ' | LC_ALL=C sort | paste -sd' ') || return 1
-  local wanted="DeviceIni@1 DeviceIniById@5 ListAdapterIds@4 ReadBuffer@2 WriteBuffer@3"
-  wanted+=" addresses=5"
+  local wanted="DeviceIni@1 DeviceIniById@5 DeviceIniFailure@6 ListAdapterIds@4 ReadBuffer@2"
+  wanted+=" WriteBuffer@3 addresses=6"
   if [[ $exports != "$wanted" ]]; then
     echo "$dll exports: $exports (wanted: $wanted)"
     return 1

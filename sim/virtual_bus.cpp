@@ -43,7 +43,8 @@ void VirtualBus::Configure(const VirtualBusSetup& setup) {
     adapter->SetFaults(adapterSetup.faults);
     if (!adapterSetup.pluggedIn) adapter->Unplug();
     platform_.AttachAdapter(*adapter, adapterSetup.commandReportLength,
-                            adapterSetup.dataReportLength, adapterSetup.commandFirst);
+                            adapterSetup.dataReportLength, adapterSetup.commandFirst,
+                            adapterSetup.openable);
     adapters_.push_back(std::move(adapter));
   }
 }

@@ -17,6 +17,7 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text) {
   std::uint64_t scale = 1;
   if (text.back() == 'K' || text.back() == 'k') scale = std::uint64_t{1} << 10;
   if (text.back() == 'M' || text.back() == 'm') scale = std::uint64_t{1} << 20;
+  if (text.back() == 'G' || text.back() == 'g') scale = std::uint64_t{1} << 30;
   if (scale != 1) text.remove_suffix(1);
   const std::string digits(text);
   if (digits.empty() || digits[0] == '-' || digits[0] == '+') return std::nullopt;
@@ -106,6 +107,7 @@ class Parser {
  private:
   static bool IsAdapterKey(std::string_view key) {
     static constexpr std::string_view kKeys[] = {"no-adapter",
+                                                 "unopenable",
                                                  "command-first",
                                                  "flip",
                                                  "stick",
@@ -162,6 +164,7 @@ class Parser {
   bool ApplyToAdapter(std::string_view key, std::string_view value, AdapterSetup& adapter) {
     AdapterFaults& faults = adapter.faults;
     if (key == "no-adapter") return Flag(key, value) && (adapter.pluggedIn = false, true);
+    if (key == "unopenable") return Flag(key, value) && (adapter.openable = false, true);
     if (key == "command-first") return Flag(key, value) && (adapter.commandFirst = true, true);
     if (key == "memory-dump") return Text(key, value, adapter.memoryDumpPath);
     if (key == "protocol-log") return Text(key, value, adapter.protocolLogPath);

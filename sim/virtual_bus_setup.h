@@ -18,6 +18,9 @@ struct AdapterSetup {
   std::uint16_t dataReportLength = 65;
   bool commandFirst = false;  // the command collection is listed before the data collection
   bool pluggedIn = true;
+  // Listed as present, but the system refuses to open its collections (as for a user without
+  // access rights to the node).
+  bool openable = true;
   // Written when the process ends (stand-alone library only).
   std::string memoryDumpPath;
   std::string protocolLogPath;
@@ -40,7 +43,7 @@ struct VirtualBusSetup {
 };
 
 // Reads the comma-separated key=value list of the VARNEL_VIRTUAL_ADAPTER variable (keys in
-// sim/README.md). Numbers are decimal or 0x-prefixed hexadecimal; sizes take a K or M suffix.
+// sim/README.md). Numbers are decimal or 0x-prefixed hexadecimal; sizes take a K, M or G suffix.
 // A key of one adapter written KEY@N holds for adapter N alone, without @N for every adapter
 // that `adapters` makes (the files: for the first). Nothing (and `error` set) when the text has
 // an unknown key, a bad value or an adapter number that is not on the bus.

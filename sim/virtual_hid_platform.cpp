@@ -8,7 +8,7 @@ using quorlink::HidHandle;
 using quorlink::kInvalidHidHandle;
 
 void VirtualHidPlatform::AttachCollection(AdapterEmulator& adapter, Role role,
-                                          std::uint16_t outputReportLength) {
+                                          std::uint16_t outputReportLength, bool openable) {
   Interface interface;
   interface.path = "virtual-hid/" + std::to_string(interfaces_.size()) +
                    (role == Role::kData ? "/data" : "/command");
@@ -26,14 +26,16 @@ void VirtualHidPlatform::AttachCollection(AdapterEmulator& adapter, Role role,
   interface.device.caps.outputReportByteLength = outputReportLength;
   interface.device.caps.featureReportByteLength =
       role == Role::kData ? static_cast<std::uint16_t>(adapter.Config().featureReportLength) : 0;
+  interface.device.openable = openable;
   interfaces_.push_back(interface);
 }
 
 void VirtualHidPlatform::AttachAdapter(AdapterEmulator& adapter, std::uint16_t commandReportLength,
-                                       std::uint16_t dataReportLength, bool commandFirst) {
-  if (commandFirst) AttachCollection(adapter, Role::kCommand, commandReportLength);
-  AttachCollection(adapter, Role::kData, dataReportLength);
-  if (!commandFirst) AttachCollection(adapter, Role::kCommand, commandReportLength);
+                                       std::uint16_t dataReportLength, bool commandFirst,
+                                       bool openable) {
+  if (commandFirst) AttachCollection(adapter, Role::kCommand, commandReportLength, openable);
+  AttachCollection(adapter, Role::kData, dataReportLength, openable);
+  if (!commandFirst) AttachCollection(adapter, Role::kCommand, commandReportLength, openable);
 }
 
 void VirtualHidPlatform::AttachForeignDevice(const ForeignDevice& device) {
@@ -113,8 +115,7 @@ HidHandle VirtualHidPlatform::Open(const char* path, const quorlink::HidOpenOpti
   for (std::size_t i = 0; i < interfaces_.size(); ++i) {
     const Interface& interface = interfaces_[i];
     if (interface.path != path) continue;
-    if (!IsPresent(interface) || (interface.adapter == nullptr && !interface.device.openable))
-      return kInvalidHidHandle;
+    if (!IsPresent(interface) || !interface.device.openable) return kInvalidHidHandle;
     const HidHandle handle = nextHandle_++;
     handles_[handle] = i;
     if (interface.adapter != nullptr) opened_.insert(interface.adapter);

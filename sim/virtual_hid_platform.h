@@ -29,10 +29,12 @@ class VirtualHidPlatform : public quorlink::HidPlatform {
 
   // Adds one collection of `adapter` with the given output report length (report id included).
   // Each adapter takes the next port, virtual-1, virtual-2, ..., with its first collection.
-  void AttachCollection(AdapterEmulator& adapter, Role role, std::uint16_t outputReportLength);
+  void AttachCollection(AdapterEmulator& adapter, Role role, std::uint16_t outputReportLength,
+                        bool openable = true);
   // Both collections, data first unless commandFirst.
   void AttachAdapter(AdapterEmulator& adapter, std::uint16_t commandReportLength = 65,
-                     std::uint16_t dataReportLength = 65, bool commandFirst = false);
+                     std::uint16_t dataReportLength = 65, bool commandFirst = false,
+                     bool openable = true);
   void AttachForeignDevice(const ForeignDevice& device);
   // The port ID of an attached adapter; empty for one never attached.
   std::string PortIdOf(const AdapterEmulator& adapter) const;

@@ -67,9 +67,7 @@ bool ChoosesTheAdapter(FrontEnd& frontEnd) {
       frontEnd.LastJob.MarkAdapterNotAttached(frontEnd.AdapterId, std::move(choice.attachedIds));
       return false;
     case AdapterChoice::Result::kLibraryCannotChoose:
-      frontEnd.LastJob.linkLibraryError =
-          "it has no entry point DeviceIniById, so it cannot choose the adapter " +
-          frontEnd.AdapterId;
+      frontEnd.LastJob.MarkAdapterNotChoosable(frontEnd.AdapterId);
       return false;
   }
   frontEnd.LinkModule.adapterId = choice.adapterId;
@@ -93,14 +91,34 @@ bool TakesTheAdapter(const AdapterJobLock& lock, JobReport& report) {
                     "; nothing was sent");
 }
 
-// The link library says nothing when it finds no adapter: the user is told when one is there but
-// cannot be opened or is held by another program, instead of a plain "no adapter". One that is
-// there and free was found by the link library too: it is the adapter that refused the reset
-// (the library has said so itself, but its answer to the front end was the same as for none).
-void ExplainMissingAdapter(const SystemAdapterAccess& access, JobReport& report) {
+// Names what could not be opened when no node of the system's can be named.
+std::string UnopenedAdapterText(const JobReport& report) {
+  return report.adapterId.empty() ? std::string("the adapter's collections")
+                                  : "the collections of adapter " + report.adapterId;
+}
+
+// Why the program step could not open the link. The link library tells a refused reset and an
+// adapter it could not open apart from no adapter at all, for any library, the virtual adapter's
+// too. On the system's own adapter the front end looks at the nodes itself, to name the node and
+// to tell a node held by another program from one this user may not open; for a library that
+// does not tell why, that look is all there is, and an adapter that is there and free must then
+// be the one that refused the reset (the library has said so itself, in its own message).
+void ExplainMissingAdapter(const SystemAdapterAccess* access, JobReport& report) {
   const bool adapterLooked = report.linkLibraryError.empty() && report.interruptedBySignal == 0;
-  if (report.Step(JobStep::kProgramImage).opened || !adapterLooked) return;
-  const AdapterDiagnosis diagnosis = access.diagnose(report.adapterId);
+  const JobReport::StepRecord& program = report.Step(JobStep::kProgramImage);
+  if (program.opened || !adapterLooked) return;
+  const LinkRefusal refusal = program.openRefusal;
+  if (refusal == LinkRefusal::kResetRefused) {
+    report.MarkAdapterResetRefused();
+    return;
+  }
+  if (access == nullptr) {
+    if (refusal == LinkRefusal::kAdapterNotOpened) {
+      report.MarkAdapterNotAccessible(UnopenedAdapterText(report));
+    }
+    return;
+  }
+  const AdapterDiagnosis diagnosis = access->diagnose(report.adapterId);
   switch (diagnosis.finding) {
     case AdapterDiagnosis::Finding::kNotAccessible:
       report.MarkAdapterNotAccessible(diagnosis.node);
@@ -109,9 +127,13 @@ void ExplainMissingAdapter(const SystemAdapterAccess& access, JobReport& report)
       report.RefuseAsBusy(diagnosis.node + " is held by another program");
       break;
     case AdapterDiagnosis::Finding::kAvailable:
-      report.MarkAdapterResetRefused();
-      break;
     case AdapterDiagnosis::Finding::kNoAdapter:
+      if (refusal == LinkRefusal::kAdapterNotOpened) {
+        report.MarkAdapterNotAccessible(UnopenedAdapterText(report));
+      } else if (refusal == LinkRefusal::kUntold &&
+                 diagnosis.finding == AdapterDiagnosis::Finding::kAvailable) {
+        report.MarkAdapterResetRefused();
+      }
       break;
   }
 }
@@ -139,7 +161,8 @@ void RunJob(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   frontEnd.JobWordCount = 0;
   frontEnd.SentImage().Clear();
   RunSteps(frontEnd, view, image);
-  if (frontEnd.SystemAdapter) ExplainMissingAdapter(*frontEnd.SystemAdapter, frontEnd.LastJob);
+  ExplainMissingAdapter(frontEnd.SystemAdapter ? &*frontEnd.SystemAdapter : nullptr,
+                        frontEnd.LastJob);
 }
 
 }  // namespace varnel

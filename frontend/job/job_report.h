@@ -13,6 +13,10 @@ namespace varnel {
 enum class JobStep { kLeadIn, kPrepareTarget, kProgramImage, kVerifyImage, kFinishJob };
 inline constexpr int kJobStepCount = 5;
 
+// Why DeviceIni returned 0, as the link library tells it; kUntold when a library (an older one)
+// does not say.
+enum class LinkRefusal { kUntold, kNoAdapter, kAdapterNotOpened, kResetRefused };
+
 // One packet of a job, named as an operator would look for it.
 struct PacketPlace {
   enum class Kind {
@@ -57,7 +61,8 @@ struct JobReport {
     kInterrupted,
   };
 
-  enum class ProgramResult { kNotRun, kOk, kFail };
+  // kInterrupted: a stop request ended the program step after it had begun sending.
+  enum class ProgramResult { kNotRun, kOk, kFail, kInterrupted };
   // What "Program fail!" rests on: a packet of the lead-in, preparation or program step that did
   // not go out (or one of those steps that could not open the link), else the closing check that
   // the adapter did not answer although every packet had gone out.
@@ -68,6 +73,8 @@ struct JobReport {
     bool complete = false;  // every packet of the step went through
     // The packet given up after its last attempt (for a read-back packet: the failed read).
     std::optional<PacketPlace> givenUp;
+    // Why the step could not open the link, as the link library told it.
+    LinkRefusal openRefusal = LinkRefusal::kUntold;
   };
 
   struct Mismatch {
@@ -110,6 +117,13 @@ struct JobReport {
     attachedAdapterIds = std::move(attached);
   }
 
+  // The job asked for an adapter by its ID, but the link library names no adapters (an older
+  // one): it cannot be told which adapter to open.
+  void MarkAdapterNotChoosable(std::string adapterId) {
+    missingAdapterId = std::move(adapterId);
+    libraryCannotChoose = true;
+  }
+
   Outcome outcome() const;
   // The one test of success that every front end applies.
   bool Succeeded() const { return outcome() == Outcome::kSuccess; }
@@ -123,6 +137,7 @@ struct JobReport {
   std::string adapterId;  // the adapter the job ran on; empty: DeviceIni's first
   std::string missingAdapterId;
   std::vector<std::string> attachedAdapterIds;  // when missingAdapterId is set
+  bool libraryCannotChoose = false;
   std::string linkLibraryError;  // the loader's reason when the library file could not be loaded
   bool adapterBusy = false;
   std::string adapterBusyDetail;

@@ -53,7 +53,10 @@ class StepLink {
     const LinkOpening opening = OpenLink(frontEnd_);
     JobReport& report = frontEnd_.LastJob;
     report.linkLibraryError = opening.libraryError;
-    if (!opening) return false;
+    if (!opening) {
+      if (openings_ == 0) Record().openRefusal = opening.refusal;
+      return false;
+    }
     ++report.linkOpenings;
     ++openings_;
     return true;
@@ -169,7 +172,10 @@ void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   FlushPacket(frontEnd, view);
   if (pending != 0 && !frontEnd.AbortFlag) sentImage.ConfirmSent(pending);
   noteImagePacketGivenUp();
-  if (frontEnd.StopRequested()) return;
+  if (frontEnd.StopRequested()) {
+    report.program = JobReport::ProgramResult::kInterrupted;
+    return;
+  }
   ShowProgress(view, wordCount, GaugeValue(4 * static_cast<int64_t>(wordCount)), false);
 
   // A packet given up in this step or in the lead-in or preparation leaves the chip without a

@@ -39,6 +39,21 @@ struct ReadCall {
   }
 };
 
+LinkRefusal RefusalOfLastIni(const FrontEnd& frontEnd) {
+  const auto deviceIniFailure = LookUp<DeviceIniFailureFunction>(frontEnd, "DeviceIniFailure");
+  if (deviceIniFailure == nullptr) return LinkRefusal::kUntold;
+  switch (deviceIniFailure()) {
+    case kIniNoAdapter:
+      return LinkRefusal::kNoAdapter;
+    case kIniAdapterNotOpened:
+      return LinkRefusal::kAdapterNotOpened;
+    case kIniResetRefused:
+      return LinkRefusal::kResetRefused;
+    default:
+      return LinkRefusal::kUntold;
+  }
+}
+
 }  // namespace
 
 bool LoadLinkLibrary(FrontEnd& frontEnd) {
@@ -60,7 +75,7 @@ LinkOpening OpenLink(FrontEnd& frontEnd) {
   // Counted before the call: a DeviceIni that raises an error leaves its load in place too.
   ++frontEnd.LinkModule.loadsKept;
   const int opened = adapterId.empty() ? deviceIni() : deviceIniById(adapterId.c_str());
-  if (opened == 0) return {Result::kAdapterNotReady, {}};
+  if (opened == 0) return {Result::kAdapterNotReady, {}, RefusalOfLastIni(frontEnd)};
   --frontEnd.LinkModule.loadsKept;
   return {Result::kOpened, {}};
 }

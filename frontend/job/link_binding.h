@@ -21,6 +21,8 @@ struct LinkOpening {
   // Why the library file cannot be used, for kLibraryNotLoaded (the loader's own words) and
   // kNoDeviceIni; empty when it was loaded.
   std::string libraryError;
+  // For kAdapterNotReady: why, when the library says.
+  LinkRefusal refusal = LinkRefusal::kUntold;
 
   explicit operator bool() const { return result == Result::kOpened; }
 };

@@ -16,5 +16,11 @@ using ReadBufferFunction = unsigned char*(VARNEL_CDECL*)(unsigned char* pData, i
                                                          int bReset);
 using ListAdapterIdsFunction = int(VARNEL_CDECL*)(char* buffer, int bufferSize);
 using DeviceIniByIdFunction = int(VARNEL_CDECL*)(const char* adapterId);
+using DeviceIniFailureFunction = int(VARNEL_CDECL*)();
+
+// DeviceIniFailure's answers.
+inline constexpr int kIniNoAdapter = 1;
+inline constexpr int kIniAdapterNotOpened = 2;
+inline constexpr int kIniResetRefused = 3;
 
 }  // namespace varnel

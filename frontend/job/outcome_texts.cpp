@@ -17,7 +17,8 @@ using Kind = PacketPlace::Kind;
 #if defined(_WIN32)
 constexpr const char* kAccessRightsHelp = "";
 #else
-constexpr const char* kAccessRightsHelp = " (see docs/linux-access.md)";
+// Where the package puts it; in the source tree it is docs/linux-access.md.
+constexpr const char* kAccessRightsHelp = " (see /usr/share/doc/varnel/docs/linux-access.md)";
 #endif
 
 const char* StepName(JobStep step) {
@@ -40,6 +41,19 @@ std::vector<std::string> NoProblems(const JobReport&, const std::string&) {
   return {};
 }
 
+std::string RefusalText(LinkRefusal refusal) {
+  switch (refusal) {
+    case LinkRefusal::kResetRefused:
+      return "the adapter refused its reset";
+    case LinkRefusal::kAdapterNotOpened:
+      return "the adapter could not be opened";
+    case LinkRefusal::kUntold:
+    case LinkRefusal::kNoAdapter:
+      break;
+  }
+  return "no adapter found";
+}
+
 // What each step that opened the link lost, and each step that could not open it.
 std::vector<std::string> StepProblems(const JobReport& report, const std::string&) {
   std::vector<std::string> lines;
@@ -50,8 +64,8 @@ std::vector<std::string> StepProblems(const JobReport& report, const std::string
     if (!record.opened) {
       // An empty image has no verify step to run.
       if (step == JobStep::kVerifyImage && !hadImage) continue;
-      lines.push_back(std::string("the ") + StepName(step) +
-                      " step could not open the link (no adapter found)" +
+      lines.push_back(std::string("the ") + StepName(step) + " step could not open the link (" +
+                      RefusalText(record.openRefusal) + ")" +
                       (step == JobStep::kVerifyImage ? ": nothing was verified" : ""));
       continue;
     }
@@ -73,6 +87,11 @@ std::vector<std::string> StepProblems(const JobReport& report, const std::string
 
 std::vector<std::string> NoAdapterProblem(const JobReport& report, const std::string& library) {
   if (report.missingAdapterId.empty()) return {"no adapter found (link library " + library + ")"};
+  if (report.libraryCannotChoose) {
+    return {"the link library " + library + " cannot choose adapter " +
+            PrintableText(report.missingAdapterId) +
+            ": it names no adapters (it has no entry point DeviceIniById); nothing was sent"};
+  }
   std::string attached;
   for (const std::string& id : report.attachedAdapterIds) {
     attached += (attached.empty() ? "" : ", ") + PrintableText(id);

@@ -18,6 +18,8 @@ const char* ProgramName(JobReport::ProgramResult result) {
       return "ok";
     case JobReport::ProgramResult::kFail:
       return "fail";
+    case JobReport::ProgramResult::kInterrupted:
+      return "interrupted";
     case JobReport::ProgramResult::kNotRun:
       return "not-run";
   }

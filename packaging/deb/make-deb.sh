@@ -26,6 +26,11 @@ doc=$stage/usr/share/doc/varnel
 install -d "$doc"
 install -m 644 "$here/copyright" "$doc/copyright"
 gzip -9n <"$here/changelog" >"$doc/changelog.gz"
+# --help, the man pages and the lines about access rights send the reader to the README and to
+# docs/linux-access.md: both are here, uncompressed, under the names those texts use.
+source_dir=$(cd "$here/../.." && pwd)
+install -m 644 "$source_dir/README.md" "$doc/README.md"
+install -D -m 644 "$source_dir/docs/linux-access.md" "$doc/docs/linux-access.md"
 gzip -9n "$stage"/usr/share/man/man1/*.1
 # Debian's layout: no group or other write bits, whatever the build machine's umask was.
 find "$stage" -type d -exec chmod 755 {} +

@@ -127,3 +127,36 @@ HidPlatform& ActivePlatform() {
   return Bus().Platform();
 }
 }  // namespace quorlink
+
+// A failed DeviceIni or DeviceIniById tells why, so that a caller can tell a refused reset and an
+// adapter it may not open from no adapter at all; a foreign device that cannot be opened is no
+// reason of the adapter's.
+TEST_F(LinkExports, DeviceIniFailureTellsWhyTheAdapterIsNotReady) {
+  struct Case {
+    const char* setup;
+    int failure;
+  };
+  const Case cases[] = {
+      {"", QUORLINK_INI_SUCCEEDED},
+      {"foreign-devices", QUORLINK_INI_SUCCEEDED},
+      {"no-adapter,foreign-devices", QUORLINK_INI_NO_ADAPTER},
+      {"fail-discovery=1", QUORLINK_INI_NO_ADAPTER},
+      {"unopenable", QUORLINK_INI_ADAPTER_NOT_OPENED},
+      {"refuse-reset=1", QUORLINK_INI_RESET_REFUSED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup);
+    for (const bool byId : {false, true}) {
+      std::string error;
+      const auto setup = sim::ParseVirtualBusSetup(c.setup, error);
+      ASSERT_TRUE(setup) << error;
+      Bus().Configure(*setup);
+      const int opened = byId ? DeviceIniById("virtual-1") : DeviceIni();
+      EXPECT_EQ(opened, c.failure == QUORLINK_INI_SUCCEEDED ? 1 : 0);
+      EXPECT_EQ(DeviceIniFailure(), c.failure);
+    }
+  }
+  Bus().Configure(sim::VirtualBusSetup{});
+  ASSERT_EQ(DeviceIniById("virtual-9"), 0);
+  EXPECT_EQ(DeviceIniFailure(), QUORLINK_INI_NO_ADAPTER);
+}

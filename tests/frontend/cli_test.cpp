@@ -254,7 +254,7 @@ TEST(CliOutcome, RefusedAndInterruptedJobs) {
       {[](auto& r) { r.MarkAdapterNotAccessible("/dev/hidraw3"); },
        5,
        {"adapter found but not accessible: /dev/hidraw3 cannot be opened by this user (see "
-        "docs/linux-access.md); nothing was sent"}},
+        "/usr/share/doc/varnel/docs/linux-access.md); nothing was sent"}},
       {[](auto& r) { r.MarkAdapterResetRefused(); },
        3,
        {"adapter found but it refused the reset (link library libquorlink.so); nothing was "

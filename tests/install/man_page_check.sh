@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The man page keeps step with the program: every option and every exit status that
-# `PROGRAM --help` lists (varnel-cli, varnel) must appear in its man page.
+# The man page keeps step with the program, both ways: every option and every exit status that
+# `PROGRAM --help` lists (varnel-cli, varnel) must appear in its man page, and every option the
+# man page's OPTIONS section describes must be one that --help lists.
 #
 # usage: man_page_check.sh PROGRAM MAN_PAGE
 set -euo pipefail
@@ -18,6 +19,17 @@ for option in $(grep -oE '(^|[ ,])--?[a-zA-Z][a-zA-Z0-9-]*' <<<"$help" | tr -d '
   fi
 done
 
+# The tags of the OPTIONS section: the line after each .TP, up to the next section.
+page_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$man_page" | sed -n '/^\.TP/{n;p}' |
+  sed 's/\\-/-/g' | grep -oE '(^|[ "])--?[a-zA-Z][a-zA-Z0-9-]*' | tr -d ' "' | sort -u)
+[[ -n $page_options ]] || { echo "no options found in the OPTIONS section of $man_page"; exit 1; }
+for option in $page_options; do
+  if ! grep -qE "(^|[ ,])$option([ ,=]|$)" <<<"$help"; then
+    echo "option $option of $man_page is missing from --help"
+    missing=1
+  fi
+done
+
 # A status is a number at the start of a line or after a colon or comma, followed by its text.
 exit_statuses=$(sed -n '/^Exit status:/,$p' <<<"$help" |
   grep -oE '(^|[:,])[[:space:]]*[0-9]+[[:space:]]+[a-zA-Z(]' | grep -oE '[0-9]+' | sort -un)
@@ -30,4 +42,4 @@ for status in $exit_statuses; do
   fi
 done
 
-((missing == 0)) && echo "PASS: $man_page lists every option and exit status of --help"
+((missing == 0)) && echo "PASS: $man_page and --help list the same options and exit statuses"

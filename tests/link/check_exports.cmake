@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails unless LIBRARY defines exactly the functions of quorlink.h as dynamic symbols: DeviceIni,
-# ReadBuffer, WriteBuffer, ListAdapterIds and DeviceIniById (symbols the linker itself adds are
+# ReadBuffer, WriteBuffer, ListAdapterIds, DeviceIniById and DeviceIniFailure (symbols the linker itself adds are
 # let through).
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
@@ -19,6 +19,6 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(SORT exported)
-if(NOT exported STREQUAL "DeviceIni;DeviceIniById;ListAdapterIds;ReadBuffer;WriteBuffer")
+if(NOT exported STREQUAL "DeviceIni;DeviceIniById;DeviceIniFailure;ListAdapterIds;ReadBuffer;WriteBuffer")
   message(FATAL_ERROR "unexpected exports of ${LIBRARY}: ${exported}")
 endif()

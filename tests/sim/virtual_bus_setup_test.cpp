@@ -34,6 +34,11 @@ TEST(VirtualBusSetup, KeysSetTheirFields) {
          EXPECT_EQ(s.adapters[0].config.memorySize, std::size_t{3} << 20);
          EXPECT_EQ(s.reportDelay.count(), 250);
        }},
+      {"memory=1G,unopenable",
+       [](const VirtualBusSetup& s) {
+         EXPECT_EQ(s.adapters[0].config.memorySize, std::size_t{1} << 30);
+         EXPECT_FALSE(s.adapters[0].openable);
+       }},
       {"flip=100,flip=7:0x80,stick=9:0xA5",
        [](const VirtualBusSetup& s) {
          const AdapterFaults& f = s.adapters[0].faults;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -24,6 +25,19 @@ bool HasDisplay() {
     if (value != nullptr && *value != '\0') return true;
   }
   return false;
+}
+
+// Qt ends the process with abort() when it cannot reach the display it was given (a DISPLAY whose
+// server is gone). While the application is made, such an end is the plain "no display" line
+// and exit status 1 instead of a crash.
+void ExitOnFatalStartMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return;
+  }
+  std::fprintf(stderr, "varnel: no display: %s\n", message.toLocal8Bit().constData());
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -56,7 +70,15 @@ int main(int argc, char** argv) {
       }
       return varnel::kUsageOrFileError;
     }
+    if (!HasDisplay()) {
+      std::fprintf(stderr,
+                   "varnel: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the window "
+                   "needs one; varnel-cli runs the same job in a terminal\n");
+      return 1;
+    }
+    const QtMessageHandler previousHandler = qInstallMessageHandler(ExitOnFatalStartMessage);
     QApplication application(qt_argc, qt_argv);
+    qInstallMessageHandler(previousHandler);
     try {
       varnel::TRCom window(commandLine.options);
       varnel::RCom = &window;
