@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <utility>
 
 #include "os/append_log.h"
+#include "os/windows/code_page_windows.h"
+#include "os/windows/system_error_text_windows.h"
 
 namespace varnel {
 
 namespace {
 
 std::string SystemErrorText(const char* what) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%s (Windows error %lu)", what, GetLastError());
-  return text;
+  return std::string(what) + ": " + varnel::SystemErrorText(GetLastError());
 }
 
 class WindowsAppendLog : public AppendLog {
@@ -88,9 +87,9 @@ class WindowsAppendLog : public AppendLog {
   // access is opened for the cut alone. Where that fails too, the next record still starts on a
   // line of its own.
   void CutBackTo(LARGE_INTEGER size) const {
-    const HANDLE writable =
-        CreateFileA(fileName_.c_str(), FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE writable = CreateFileW(WideFileName(fileName_).c_str(), FILE_WRITE_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (writable == INVALID_HANDLE_VALUE) return;
     if (SetFilePointerEx(writable, size, nullptr, FILE_BEGIN)) SetEndOfFile(writable);
     CloseHandle(writable);
@@ -105,9 +104,9 @@ class WindowsAppendLog : public AppendLog {
 std::unique_ptr<AppendLog> AppendLog::Open(const std::string& fileName, std::string& error) {
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end of the file, whoever
   // else appended meanwhile. LockFileEx needs read or write data access: read it is.
-  const HANDLE file = CreateFileA(fileName.c_str(), FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(
+      WideFileName(fileName).c_str(), FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = SystemErrorText("cannot open it");
     return nullptr;
