@@ -15,6 +15,7 @@
 #include "job/outcome_texts.h"
 #include "os/append_log.h"
 #include "os/host_facts.h"
+#include "os/job_log_file.h"
 #include "os/process_hygiene.h"
 #include "printable_text.h"
 #include "report/job_log_line.h"
@@ -126,7 +127,7 @@ int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
   std::unique_ptr<AppendLog> log;
   if (!commandLine.logFile.empty()) {
     std::string error;
-    log = AppendLog::Open(commandLine.logFile, error);
+    log = OpenJobLog(commandLine.logFile, commandLine.imageFile, error);
     if (!log) {
       reporter.Send(Kind::kHalt, "the log cannot be written");
       return Refuse(reporter, "cannot open the log " + PrintableText(commandLine.logFile) + ": " +

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "adapter/ascii_case.h"
+#include "os/job_log_file.h"
 #include "printable_text.h"
 #include "varnel_error.h"
 
@@ -13,7 +14,7 @@ std::optional<PreparedRun> PrepareRun(const CommandLine& commandLine) {
   PreparedRun run;
   if (!commandLine.logFile.empty()) {
     std::string error;
-    run.log = AppendLog::Open(commandLine.logFile, error);
+    run.log = OpenJobLog(commandLine.logFile, commandLine.imageFile, error);
     if (!run.log) {
       std::fprintf(stderr, "varnel-cli: cannot open the log %s: %s; nothing was programmed\n",
                    PrintableText(commandLine.logFile).c_str(), PrintableText(error).c_str());

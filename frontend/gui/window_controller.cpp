@@ -118,7 +118,7 @@ std::optional<std::string> WindowController::ChooseFileAndRunJob() {
   shell_.SetGaugeProgress(0);
   front_end_->LastJob = JobReport{};
   // Every refusal comes before the job's first step: nothing is sent for it.
-  if (log_) log_->OpenForJob();
+  if (log_) log_->OpenForJob(LastFileName_);
   LoadedImage image = LoadImage(LastFileName_, ImageFormat::kRaw);
   if (!expected_sha256_.empty() && image.sha256 != expected_sha256_) {
     throw VarnelError("the image's SHA-256 is " + image.sha256 + ", not the expected " +

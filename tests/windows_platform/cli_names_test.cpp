@@ -165,6 +165,35 @@ TEST(WindowsCliNames, TheDefaultLibraryIsOnlyTheOneInTheProgramsFolder) {
   }
 }
 
+// The log named as the image, by another spelling, or the two swapped: refused before anything
+// is sent, and neither file changes.
+TEST(WindowsCliNames, TheLogIsNeverTheImageNorAFileThatIsNotALog) {
+  ScratchFolder folder;
+  std::string firmware(4096, '\0');
+  for (size_t i = 0; i < firmware.size(); ++i) firmware[i] = static_cast<char>(i * 7);
+  WriteFile(folder.Path() / "fw.bin", firmware);
+  const std::string logLine = "{\"outcome\":\"success\"}\n";
+  WriteFile(folder.Path() / "bench.log", logLine);
+  const struct {
+    std::wstring arguments;
+    const char* refusal;
+  } cases[] = {
+      {L"--log fw.bin fw.bin", "it is the image file"},
+      {L"--log .\\FW.BIN fw.bin", "it is the image file"},
+      {L"--log fw.bin bench.log", "it is not a JSON Lines log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.arguments));
+    const WideCliRun run = RunWideCli(
+        WindowsPath(VARNEL_CLI),
+        L"--link " + Quoted(WindowsPath(VIRTUAL_ADAPTER_LINK)) + L" " + c.arguments, folder.Path());
+    EXPECT_EQ(run.status, 2u) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "fw.bin"), firmware);
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "bench.log"), logLine);
+  }
+}
+
 // A library that faults inside an export ends the program with a line that names it and the
 // status of a job that ended early, never with the system's crash box waiting for a click.
 TEST(WindowsCliNames, ALibraryThatFaultsEndsTheJobWithALineNotABox) {
