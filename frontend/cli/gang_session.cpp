@@ -34,16 +34,16 @@ void Say(const std::string& line) {
 // none to program (exit status kNoAdapter).
 std::optional<std::vector<std::string>> ListGangAdapters(const CommandLine& commandLine) {
   FrontEnd frontEnd(commandLine.linkLibraryFile);
-  const LinkAdapters adapters = ListLinkAdapters(frontEnd);
-  if (NoAdapterListed(adapters, frontEnd, stderr)) return std::nullopt;
+  const LinkAdapters adapters = ListNamedLinkAdapters(frontEnd);
   // A gang tells its adapters apart by their IDs, which such a library does not give.
-  if (!adapters.named) {
+  if (adapters.result == LinkAdapters::Result::kListed && !adapters.named) {
     std::fprintf(stderr,
                  "varnel-cli: the link library %s gives no adapter IDs: --gang cannot tell the "
                  "adapters apart\n",
                  PrintableText(frontEnd.LinkModule.libraryFile).c_str());
     return std::nullopt;
   }
+  if (NoAdapterListed(adapters, frontEnd, stderr)) return std::nullopt;
   return adapters.ids;
 }
 

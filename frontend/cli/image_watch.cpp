@@ -20,7 +20,7 @@ struct FileCloser {
 // The SHA-256 of the file's bytes, of no more than `expectedSize` + 1 of them: a file that has
 // grown meanwhile then hashes differently without being read to its end.
 std::optional<std::string> HashFile(const std::string& fileName, int64_t expectedSize) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(OpenSystemFile(fileName, "rb"));
   if (!file) return std::nullopt;
   Sha256 hash;
   std::vector<uint8_t> chunk(1 << 16);

@@ -10,6 +10,7 @@
 #include "cli/gang_worker.h"
 #include "os/link_loader.h"
 #include "os/process_hygiene.h"
+#include "os/program_arguments.h"
 #include "report/job_outcome.h"
 
 using varnel::cli::CommandLine;
@@ -19,8 +20,13 @@ namespace {
 constexpr const char* kTool = "varnel-cli " VARNEL_VERSION;
 
 int Run(int argc, char** argv) {
-  const CommandLine commandLine =
-      varnel::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> arguments;
+  std::string argumentError;
+  if (!varnel::ProgramArguments(argc, argv, arguments, argumentError)) {
+    std::fprintf(stderr, "varnel-cli: %s\n", argumentError.c_str());
+    return varnel::kUsageOrFileError;
+  }
+  const CommandLine commandLine = varnel::cli::ParseCommandLine(arguments);
   switch (commandLine.action) {
     case CommandLine::Action::kShowHelp:
       std::printf("%s", varnel::cli::UsageText().c_str());
@@ -50,6 +56,7 @@ int Run(int argc, char** argv) {
 // main would abort it (or, on Windows, exit with the status that reads "no adapter").
 int main(int argc, char** argv) {
   varnel::process::KeepStandardDescriptorsOpen();
+  varnel::process::EndFaultsWithoutABox("varnel-cli", varnel::kJobFailed);
   varnel::process::IgnoreBrokenPipes();
   varnel::process::CatchStopSignals();
   varnel::link_loader::SecureLibrarySearchPath();

@@ -14,7 +14,7 @@ struct FileTypeFilter {
 
 // What the window sets before it shows the open dialog.
 struct OpenDialogPreset {
-  std::string file_name;       // full name in the system's 8-bit encoding, or empty
+  std::string file_name;       // full name as the program holds it (UTF-8 on Windows), or empty
   std::string initial_folder;  // empty: the dialog's default folder
   std::vector<FileTypeFilter> filters;
   int selected_filter = 0;

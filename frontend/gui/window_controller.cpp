@@ -150,7 +150,7 @@ std::optional<std::string> WindowController::ChooseFileAndRunJob() {
   shell_.SetGaugeProgress(0);
   front_end_->LastJob = JobReport{};
   // Every refusal comes before the job's first step: nothing is sent for it.
-  if (log_) log_->OpenForJob();
+  if (log_) log_->OpenForJob(LastFileName_);
   LoadedImage image = LoadImage(LastFileName_, ImageFormat::kRaw);
   if (const std::optional<std::string> mismatch = ImageSha256Mismatch(image, expected_sha256_)) {
     throw VarnelError(*mismatch + "; nothing was programmed");

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "os/host_facts.h"
+#include "os/job_log_file.h"
 #include "report/job_inputs.h"
 #include "varnel_error.h"
 
@@ -13,13 +14,13 @@ WindowJobLog::WindowJobLog(std::string fileName)
 
 std::optional<std::string> WindowJobLog::StartProblem() {
   std::string error;
-  if (AppendLog::Open(fileName_, error)) return std::nullopt;
+  if (OpenJobLog(fileName_, std::string(), error)) return std::nullopt;
   return LogOpenProblem(fileName_, error) + "; no job runs until it can be opened";
 }
 
-void WindowJobLog::OpenForJob() {
+void WindowJobLog::OpenForJob(const std::string& imageFile) {
   std::string error;
-  open_ = AppendLog::Open(fileName_, error);
+  open_ = OpenJobLog(fileName_, imageFile, error);
   if (!open_) {
     throw VarnelError(LogOpenProblem(fileName_, error) + "; nothing was sent");
   }

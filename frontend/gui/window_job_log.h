@@ -18,9 +18,10 @@ class WindowJobLog {
 
   // Why the file cannot be opened for appending now, for the error display at start.
   std::optional<std::string> StartProblem();
-  // Opens the file for the coming job. Throws VarnelError when it cannot be opened: the job is
-  // then refused before anything is sent.
-  void OpenForJob();
+  // Opens the file for the coming job, which programs `imageFile`. Throws VarnelError when it
+  // cannot be opened, or is the image or not a log (OpenJobLog): the job is then refused before
+  // anything is sent.
+  void OpenForJob(const std::string& imageFile);
   // Where the coming job's line goes, after OpenForJob: the file with the window as the tool and
   // the job's number as the chip.
   JobLogEntry EntryForJob(const std::string& imageFile);

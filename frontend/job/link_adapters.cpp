@@ -96,7 +96,9 @@ AdapterChoice ChooseAdapter(FrontEnd& frontEnd) {
   return choice;
 }
 
-LinkAdapters ListLinkAdapters(FrontEnd& frontEnd) {
+namespace {
+
+LinkAdapters ListAdapters(FrontEnd& frontEnd, bool askWithoutNames) {
   if (!LoadLinkLibrary(frontEnd)) {
     frontEnd.LastJob.linkLibraryError = link_loader::LastLoadError();
     return {LinkAdapters::Result::kLibraryNotLoadable, {}, true};
@@ -108,13 +110,27 @@ LinkAdapters ListLinkAdapters(FrontEnd& frontEnd) {
   if (void* listAdapterIds = find("ListAdapterIds")) {
     adapters = AskForNames(reinterpret_cast<ListAdapterIdsFunction>(listAdapterIds));
   } else if (void* deviceIni = find("DeviceIni")) {
-    adapters = AskForTheFirst(frontEnd, reinterpret_cast<DeviceIniFunction>(deviceIni));
+    if (askWithoutNames) {
+      adapters = AskForTheFirst(frontEnd, reinterpret_cast<DeviceIniFunction>(deviceIni));
+    } else {
+      adapters = {LinkAdapters::Result::kListed, {}, false};
+    }
   } else {
     frontEnd.LastJob.linkLibraryError = "it has no entry point DeviceIni";
     adapters.result = LinkAdapters::Result::kLibraryNotLoadable;
   }
   ReleaseLink(frontEnd);
   return adapters;
+}
+
+}  // namespace
+
+LinkAdapters ListLinkAdapters(FrontEnd& frontEnd) {
+  return ListAdapters(frontEnd, true);
+}
+
+LinkAdapters ListNamedLinkAdapters(FrontEnd& frontEnd) {
+  return ListAdapters(frontEnd, false);
 }
 
 }  // namespace varnel

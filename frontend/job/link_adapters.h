@@ -28,6 +28,11 @@ struct LinkAdapters {
 // that no running job is reset.
 LinkAdapters ListLinkAdapters(FrontEnd& frontEnd);
 
+// The same for a caller that must not call into the library beyond listing (a gang's parent,
+// which has no watchdog over such calls): a library without names is not asked at all and gives
+// `named` false with nothing listed.
+LinkAdapters ListNamedLinkAdapters(FrontEnd& frontEnd);
+
 // The adapter a job runs on, chosen before its first step from FrontEnd::AdapterId.
 struct AdapterChoice {
   enum class Result {

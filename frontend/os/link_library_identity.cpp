@@ -3,15 +3,14 @@
 
 namespace varnel::link_loader {
 
+// Both names are resolved as the loader resolves them, so the file judged here is the file that
+// loading the name takes.
 bool IsDefaultLinkLibrary(const std::string& fileName) {
   const std::string defaultName = DefaultLinkLibraryName();
   if (fileName == defaultName) return true;
-  const std::optional<std::string> system = FoundBySearch(defaultName);
-  if (!system) return false;
-  // The loader searches for a name without a folder as it does for the default one.
-  const std::optional<std::string> given =
-      NamesAFolder(fileName) ? std::optional<std::string>(fileName) : FoundBySearch(fileName);
-  return given && SameFile(*system, *given);
+  const std::optional<std::string> system = FileTheLoaderTakes(defaultName);
+  const std::optional<std::string> given = FileTheLoaderTakes(fileName);
+  return system && given && SameFile(*system, *given);
 }
 
 }  // namespace varnel::link_loader

@@ -3,7 +3,7 @@
 #include <string>
 
 // The platform's dynamic loading, as the link binding needs it. One file per platform implements
-// it: linux/link_loader_linux.cpp (dlopen) and windows/link_loader_windows.cpp (LoadLibraryA).
+// it: linux/link_loader_linux.cpp (dlopen) and windows/link_loader_windows.cpp (LoadLibraryExW).
 namespace varnel::link_loader {
 
 using ModuleHandle = void*;

@@ -19,6 +19,13 @@ void IgnoreBrokenPipes();
 // PendingStopSignal. A second one while the first is pending ends the process as the signal would.
 void CatchStopSignals();
 
+// A console program has nobody to click a box away. On Windows the system's error boxes are
+// turned off for the process (a missing disk, a library that cannot be loaded, a crash), and a
+// fault that nothing handles (an access violation inside the link library) ends the process
+// with a line on standard error that says the job ended early and names the module it happened
+// in, and with `exitStatus`. Elsewhere a fault ends the process by its signal, with no box.
+void EndFaultsWithoutABox(const char* programName, int exitStatus);
+
 // The signal that asked the job to stop (SIGHUP, SIGINT or SIGTERM), or 0.
 int PendingStopSignal();
 

@@ -7,14 +7,18 @@
 
 namespace varnel {
 
-// Text that the system handed out (file names from the command line, the host's name, system
-// error texts) in UTF-8, as the log stores it. On Windows such text is in the ANSI code page;
-// elsewhere it is passed on as it is.
+// Text that the system handed out (file names from the command line or a dialog, the host's
+// name, system error texts) as the log stores it. The program holds such text in UTF-8 on
+// Windows, taken from the system's UTF-16 calls, never through the ANSI code page (whose
+// best-fit conversion would turn a name into a look-alike of another file's); on Linux it is
+// the bytes the system gave. Either way it is passed on as it is.
 std::string SystemTextToUtf8(std::string_view systemText);
 
-// A file name as the system handed it out, for std::filesystem: on Windows a narrow path would
-// be read as UTF-8 there, not in the ANSI code page that opening the file by that name uses.
+// A file name as the program holds it, for std::filesystem: on Windows the UTF-8 name in UTF-16.
 std::filesystem::path SystemPath(const std::string& fileName);
+
+// std::fopen of a file name as the program holds it (on Windows through its UTF-16 form).
+std::FILE* OpenSystemFile(const std::string& fileName, const char* mode);
 
 // The program's own text (UTF-8) as the reader of `stream` can show it. On Windows: in the
 // console's output code page on a console, in the ANSI code page in a file or pipe, a character

@@ -1,6 +1,7 @@
 #include "report/job_inputs.h"
 
 #include "adapter/ascii_case.h"
+#include "os/job_log_file.h"
 #include "printable_text.h"
 #include "varnel_error.h"
 
@@ -13,7 +14,7 @@ std::optional<JobInputsRefusal> OpenJobInputs(const std::string& logFile,
   using Cause = JobInputsRefusal::Cause;
   if (!logFile.empty()) {
     std::string error;
-    inputs.log = AppendLog::Open(logFile, error);
+    inputs.log = OpenJobLog(logFile, imageFile, error);
     if (!inputs.log) return JobInputsRefusal{Cause::kLog, LogOpenProblem(logFile, error)};
   }
   try {

@@ -385,6 +385,39 @@ TEST(CliBadImageFile, IsRefusedBeforeTheLinkLibraryIsLoaded) {
   }
 }
 
+// The log named as the image, or the two swapped: refused before anything is sent, and neither
+// file changes.
+TEST(CliLogFile, IsNeverTheImageNorAFileThatIsNotALog) {
+  TempFolder folder;
+  std::vector<uint8_t> firmware(4096);
+  for (size_t i = 0; i < firmware.size(); ++i) firmware[i] = static_cast<uint8_t>(i * 7);
+  const std::string image = folder.Write("fw.bin", firmware);
+  const std::string logLine = "{\"outcome\":\"success\"}\n";
+  const std::string log =
+      folder.Write("bench.log", std::vector<uint8_t>(logLine.begin(), logLine.end()));
+  const std::string callLog = folder.File("calls.log");
+  const struct {
+    std::string arguments;
+    std::string refusal;
+  } cases[] = {
+      {"--log '" + image + "' '" + image + "'", "it is the image file"},
+      {"--log '" + folder.File("sub/../fw.bin") + "' '" + image + "'", "it is the image file"},
+      {"--log '" + image + "' '" + log + "'",
+       "it is not a JSON Lines log (it holds bytes that are not text)"},
+  };
+  std::filesystem::create_directories(folder.File("sub"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CliRun run = RunCli(folder, "FAKE_QUORLINK_CALL_LOG='" + callLog + "' timeout 60",
+                              "--link '" FAKE_LINK_RECORDING "' " + c.arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(callLog)) << Slurp(callLog);
+    EXPECT_EQ(Slurp(image), std::string(firmware.begin(), firmware.end()));
+    EXPECT_EQ(Slurp(log), logLine);
+  }
+}
+
 // With a standard descriptor closed, the next file opened would take its number: a link library
 // opening the adapter's node would then receive the status lines as reports. The fake opens a
 // node file as the adapter's and keeps it; nothing may land in it.

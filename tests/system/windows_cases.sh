@@ -152,6 +152,18 @@ whole_job() {
   memory_holds "$tmp/whole.bin"
 }
 
+# An image named with a letter the ANSI code page lacks, beside the file its best-fit form names:
+# the named one is programmed, never the look-alike.
+non_ascii_name_job() {
+  local name=fw$'\xEF\xBC\xA1'.bin  # "fw", a fullwidth "A" in UTF-8, ".bin"
+  make_image 2048 "$name"
+  make_image 2048 fwA.bin
+  run_cli fullwidth 240 "$(winpath "$tmp/$name")"
+  [[ $cli_status -eq 0 ]] && grep -q "^Verify Successfully!" "$tmp/fullwidth.out" ||
+    { reason=$(said fullwidth); return 1; }
+  memory_holds "$tmp/$name"
+}
+
 # The adapter's flipped cell lies at $flipped_cell, beyond the other cases' 2 KiB images.
 flipped_cell=2500
 flipped_cell_job() {
@@ -335,6 +347,7 @@ for arch in $arches; do
   # it (sim/uhid/adapter_options.h says why).
   session 5 --flip "$flipped_cell" --other-vendor --half-adapter -- \
     "whole job of 2 KiB: exit 0, the chip holds the image=whole_job" \
+    "image named outside the code page: that file is programmed, not its look-alike=non_ascii_name_job" \
     "a flipped cell: Verify false! 1, the first difference, exit 1=flipped_cell_job" \
     "two varnel-cli.exe at once: one finds the adapter busy, the chip holds the other's image=two_at_once" \
     "${window_case[@]}" \

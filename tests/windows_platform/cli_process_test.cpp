@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -194,6 +195,67 @@ TEST(WindowsCli, AnImageNamedOutsideAsciiRunsASeriesAndIsLoggedInUtf8) {
   const std::string logged = ReadAll(folder.Path() / "log.jsonl");
   EXPECT_NE(logged.find("fw\xE2\x82\xAC.bin\""), std::string::npos) << logged;
   EXPECT_EQ(logged.find("\\ufffd"), std::string::npos) << logged;
+}
+
+// Ctrl-C while the series waits for the operator's next answer on a pipe (a bench script feeding
+// the answers): the series ends at once with the chips really done; no chip that never started
+// is counted or logged.
+TEST(WindowsCli, CtrlCAtTheSeriesPromptOnAPipeEndsTheSeriesAtOnce) {
+  TempFolder folder;
+  const fs::path image = WriteImage(folder.Path());
+  const fs::path log = folder.Path() / "log.jsonl";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE out = InheritableFile(folder.Path() / "stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE err = InheritableFile(folder.Path() / "stderr.txt", GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = readEnd;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  const std::string program = WindowsPath(VARNEL_CLI).string();
+  std::string commandLine = "\"" + program + "\" " + VirtualAdapterLink() + "--series --log \"" +
+                            log.string() + "\" \"" + image.string() + "\"";
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, folder.Path().string().c_str(), &startup, &process));
+  CloseHandle(readEnd);
+  for (int i = 0;
+       i < 600 && ReadAll(folder.Path() / "stdout.txt").find("chip 1: passed") == std::string::npos;
+       ++i) {
+    Sleep(50);
+  }
+  Sleep(200);  // at the prompt for chip 2
+
+  const auto ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "CtrlRoutine")));
+  ASSERT_NE(ctrlRoutine, nullptr);
+  const HANDLE handler = CreateRemoteThread(process.hProcess, nullptr, 0, ctrlRoutine,
+                                            reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr);
+  ASSERT_NE(handler, nullptr) << "error " << GetLastError();
+  CloseHandle(handler);
+  // The pipe's writer stays: the series must not wait for its next line.
+  const bool ended = WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(process.hProcess, 1);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(writeEnd);
+  for (HANDLE handle : {out, err}) CloseHandle(handle);
+
+  const std::string said = ReadAll(folder.Path() / "stdout.txt");
+  EXPECT_TRUE(ended) << "the series waited for the pipe";
+  EXPECT_EQ(status, 130u) << said;
+  EXPECT_NE(said.find("1 passed, 0 failed"), std::string::npos) << said;
+  EXPECT_EQ(said.find("1 failed"), std::string::npos) << said;
+  const std::string logged = ReadAll(log);
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+  EXPECT_EQ(logged.find("not-run"), std::string::npos) << logged;
 }
 
 // Closing the console window, logoff and shutdown end a console program once its control

@@ -211,7 +211,7 @@ std::optional<std::string> TRCom::AskForFile(const OpenDialogPreset& preset) {
 }
 
 void TRCom::ShowError(const std::string& text) {
-  MessageBoxA(frame_, text.c_str(), ProgramTitle().c_str(), MB_OK | MB_ICONERROR);
+  ShowMessageBox(frame_, text, MB_OK | MB_ICONERROR);
 }
 
 void TRCom::Close() {

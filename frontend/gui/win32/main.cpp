@@ -10,6 +10,7 @@
 #include "gui/error_text.h"
 #include "gui/window_options.h"
 #include "os/link_loader.h"
+#include "os/program_arguments.h"
 #include "program_title.h"
 #include "report/job_outcome.h"
 
@@ -28,17 +29,23 @@ void RunMessageLoop() {
 // tells that the program failed.
 void ShowFatalError(const char* text) noexcept {
   try {
-    MessageBoxA(nullptr, text, varnel::ProgramTitle().c_str(), MB_OK | MB_ICONERROR);
+    varnel::ShowMessageBox(nullptr, text, MB_OK | MB_ICONERROR);
   } catch (...) {
   }
 }
 
-// The arguments as the C runtime split them (in the ANSI code page, as varnel-cli.exe gets its
-// own), so that both programs read a shortcut's options alike.
-std::vector<std::string> ProgramArguments() {
+// The arguments as varnel-cli.exe takes its own (in UTF-16, held in UTF-8), so that both
+// programs read a shortcut's options alike; one that cannot be taken exactly is a usage error.
+varnel::WindowCommandLine ParsedCommandLine() {
   std::vector<std::string> arguments;
-  for (int i = 1; i < __argc; ++i) arguments.emplace_back(__argv[i]);
-  return arguments;
+  std::string error;
+  if (!varnel::ProgramArguments(__argc, __argv, arguments, error)) {
+    varnel::WindowCommandLine refused;
+    refused.action = varnel::WindowCommandLine::Action::kUsageError;
+    refused.error = error;
+    return refused;
+  }
+  return varnel::ParseWindowCommandLine(arguments);
 }
 
 }  // namespace
@@ -49,12 +56,11 @@ std::vector<std::string> ProgramArguments() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   varnel::link_loader::SecureLibrarySearchPath();
   try {
-    const varnel::WindowCommandLine commandLine =
-        varnel::ParseWindowCommandLine(ProgramArguments());
+    const varnel::WindowCommandLine commandLine = ParsedCommandLine();
     switch (commandLine.action) {
       case varnel::WindowCommandLine::Action::kShowHelp:
-        MessageBoxA(nullptr, varnel::WindowUsageTextForBox().c_str(),
-                    varnel::ProgramTitle().c_str(), MB_OK | MB_ICONINFORMATION);
+        varnel::ShowMessageBox(nullptr, varnel::WindowUsageTextForBox(),
+                               MB_OK | MB_ICONINFORMATION);
         return 0;
       case varnel::WindowCommandLine::Action::kUsageError:
         ShowFatalError(

@@ -1,8 +1,8 @@
 #include "open_dialog.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "os/windows/code_page_windows.h"
 #include "varnel_error.h"
 
 namespace varnel {
@@ -14,17 +14,18 @@ constexpr size_t kFileNameRoom = 32768;
 }  // namespace
 
 OpenDialog::OpenDialog(HWND owner, const OpenDialogPreset& preset)
-    : initial_folder_(preset.initial_folder),
-      file_name_(std::max(kFileNameRoom, preset.file_name.size() + 1), '\0') {
+    : initial_folder_(WideFileName(preset.initial_folder)) {
   // "description\0pattern\0" per entry, ended by an empty entry.
   for (const FileTypeFilter& entry : preset.filters) {
-    filter_ += entry.description;
-    filter_ += '\0';
-    filter_ += entry.pattern;
-    filter_ += '\0';
+    filter_ += WideFromCodePage(entry.description, CP_UTF8);
+    filter_ += L'\0';
+    filter_ += WideFromCodePage(entry.pattern, CP_UTF8);
+    filter_ += L'\0';
   }
-  filter_ += '\0';
-  std::memcpy(file_name_.data(), preset.file_name.data(), preset.file_name.size());
+  filter_ += L'\0';
+  const std::wstring file_name = WideFileName(preset.file_name);
+  file_name_.assign(std::max(kFileNameRoom, file_name.size() + 1), L'\0');
+  std::copy(file_name.begin(), file_name.end(), file_name_.begin());
 
   fields_.lStructSize = sizeof fields_;
   fields_.hwndOwner = owner;
@@ -40,7 +41,13 @@ OpenDialog::OpenDialog(HWND owner, const OpenDialogPreset& preset)
 }
 
 std::optional<std::string> OpenDialog::Show() {
-  if (GetOpenFileNameA(&fields_)) return std::string(file_name_.data());
+  if (GetOpenFileNameW(&fields_)) {
+    // What the dialog returns is UTF-16 from the system; a stray surrogate in it names no file
+    // that an exact conversion could reach.
+    const std::optional<std::string> chosen = ExactUtf8FromWide(file_name_.data());
+    if (!chosen) throw VarnelError("The chosen file's name cannot be passed on exactly");
+    return chosen;
+  }
   const DWORD error = CommDlgExtendedError();
   if (error == 0) return std::nullopt;
   throw VarnelError("The file dialog could not be shown (error " + std::to_string(error) + ")");

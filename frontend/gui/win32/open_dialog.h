@@ -12,24 +12,25 @@
 
 namespace varnel {
 
-// The system's file-open dialog, filled from the window's preset. The structure points into the
-// buffers beside it, so it lives with them.
+// The system's file-open dialog, filled from the window's preset. Its wide form: the name the
+// user picks or types reaches the job exactly, in UTF-8, whatever the ANSI code page lacks. The
+// structure points into the buffers beside it, so it lives with them.
 class OpenDialog {
  public:
   OpenDialog(HWND owner, const OpenDialogPreset& preset);
   OpenDialog(const OpenDialog&) = delete;
   OpenDialog& operator=(const OpenDialog&) = delete;
 
-  const OPENFILENAMEA& Fields() const { return fields_; }
+  const OPENFILENAMEW& Fields() const { return fields_; }
   // Shows the dialog modally: the chosen full name, or nothing when the user cancelled. Throws
   // VarnelError when the dialog could not be shown.
   std::optional<std::string> Show();
 
  private:
-  std::string filter_;
-  std::string initial_folder_;
-  std::vector<char> file_name_;
-  OPENFILENAMEA fields_ = {};
+  std::wstring filter_;
+  std::wstring initial_folder_;
+  std::vector<wchar_t> file_name_;
+  OPENFILENAMEW fields_ = {};
 };
 
 }  // namespace varnel

@@ -9,6 +9,8 @@
 
 namespace varnel::link_loader {
 
+namespace {
+
 // The file dlopen takes for a name without a slash: the first folder of this program's search
 // order (LD_LIBRARY_PATH, its run path, the system folders, as the loader itself lists them)
 // that holds a regular file of that name.
@@ -34,15 +36,21 @@ std::optional<std::string> FoundBySearch(const std::string& name) {
   return found;
 }
 
+bool NamesAFolder(const std::string& fileName) {
+  return fileName.find('/') != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> FileTheLoaderTakes(const std::string& name) {
+  return NamesAFolder(name) ? std::optional<std::string>(name) : FoundBySearch(name);
+}
+
 bool SameFile(const std::string& first, const std::string& second) {
   struct stat a;
   struct stat b;
   return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
-}
-
-bool NamesAFolder(const std::string& fileName) {
-  return fileName.find('/') != std::string::npos;
 }
 
 std::string DefaultLinkLibraryName() {

@@ -62,4 +62,8 @@ int PendingStopSignal() {
   return pendingStopSignal;
 }
 
+// A fault is the signal's to report (SIGSEGV ends the process, the shell says so); no system
+// box can open here.
+void EndFaultsWithoutABox(const char*, int) {}
+
 }  // namespace varnel::process

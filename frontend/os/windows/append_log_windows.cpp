@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "os/append_log_file.h"
+#include "os/windows/code_page_windows.h"
 #include "os/windows/system_error_text_windows.h"
 
 namespace varnel {
@@ -59,9 +60,9 @@ class WindowsAppendLogFile : public AppendLogFile {
   // The log's own handle may only append, which cannot shorten the file: a handle with write
   // access is opened for the cut alone.
   void CutBackTo(int64_t size) override {
-    const HANDLE writable =
-        CreateFileA(fileName_.c_str(), FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE writable = CreateFileW(WideFileName(fileName_).c_str(), FILE_WRITE_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (writable == INVALID_HANDLE_VALUE) return;
     LARGE_INTEGER end{};
     end.QuadPart = size;
@@ -84,9 +85,9 @@ class WindowsAppendLogFile : public AppendLogFile {
 std::unique_ptr<AppendLog> AppendLog::Open(const std::string& fileName, std::string& error) {
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end of the file, whoever
   // else appended meanwhile. LockFileEx needs read or write data access: read it is.
-  const HANDLE file = CreateFileA(fileName.c_str(), FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(
+      WideFileName(fileName).c_str(), FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = SystemErrorText(GetLastError());
     return nullptr;

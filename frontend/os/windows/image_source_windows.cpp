@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "os/image_source.h"
+#include "os/windows/code_page_windows.h"
 #include "os/windows/memory_limit_windows.h"
 
 namespace varnel {
@@ -17,13 +18,16 @@ ImageSource::~ImageSource() {
 }
 
 // A folder cannot be opened here at all, and a device ("CON", "NUL", a named pipe) opens with a
-// type other than a disk file: both are refused before any read.
+// type other than a disk file: both are refused before any read. The name is opened in UTF-16,
+// exactly as it was given.
 ImageSource::OpenResult ImageSource::Open(const std::string& fileName) {
+  const std::wstring name = WideFileName(fileName);
+  if (name.empty()) return OpenResult::kCannotOpen;
   struct _stat64 before = {};
-  if (_stat64(fileName.c_str(), &before) == 0 && (before.st_mode & _S_IFDIR) != 0) {
+  if (_wstat64(name.c_str(), &before) == 0 && (before.st_mode & _S_IFDIR) != 0) {
     return OpenResult::kNotARegularFile;
   }
-  descriptor_ = _open(fileName.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  descriptor_ = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (descriptor_ == -1) return OpenResult::kCannotOpen;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
   if (GetFileType(handle) != FILE_TYPE_DISK) return OpenResult::kNotARegularFile;

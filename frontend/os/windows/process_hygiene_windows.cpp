@@ -1,8 +1,11 @@
 #include <windows.h>
 
 #include <csignal>
+#include <cstdio>
+#include <string>
 
 #include "os/process_hygiene.h"
+#include "os/windows/code_page_windows.h"
 #include "os/windows/stop_signal_windows.h"
 
 namespace varnel::process {
@@ -41,6 +44,72 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   }
 }
 
+// What EndFaultsWithoutABox was told, for the handler of a fault.
+const char* faultingProgram = "";
+int faultExitStatus = 1;
+
+const wchar_t* FaultName(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+      return L"access violation";
+    case EXCEPTION_STACK_OVERFLOW:
+      return L"stack overflow";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+      return L"illegal instruction";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+      return L"division by zero";
+    case EXCEPTION_IN_PAGE_ERROR:
+      return L"page not readable";
+    default:
+      return L"fault";
+  }
+}
+
+// The file of the module that holds `address`: the link library when its code faulted.
+std::wstring ModuleAt(const void* address) {
+  HMODULE module = nullptr;
+  wchar_t path[MAX_PATH] = {};
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(address), &module) &&
+      GetModuleFileNameW(module, path, MAX_PATH) > 0) {
+    return path;
+  }
+  return L"an unknown module";
+}
+
+void WriteToStandardError(const std::wstring& line) {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  DWORD mode = 0;
+  if (GetConsoleMode(error, &mode)) {
+    WriteConsoleW(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    return;
+  }
+  const std::string text = CodePageFromWide(line, CP_ACP);
+  WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// The last thing the process does: what was printed so far goes out, then the line, then the
+// process ends at once, so that no box opens and no handler of the faulted library runs again.
+LONG WINAPI OnUnhandledFault(EXCEPTION_POINTERS* fault) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::wstring code = L"0x";
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    code += L"0123456789ABCDEF"[(fault->ExceptionRecord->ExceptionCode >> shift) & 0xF];
+  }
+  std::wstring program;
+  for (const char* at = faultingProgram; *at != '\0'; ++at) program += static_cast<wchar_t>(*at);
+  WriteToStandardError(program + L": Job ended early!: " +
+                       FaultName(fault->ExceptionRecord->ExceptionCode) + L" (exception " + code +
+                       L") in " + ModuleAt(fault->ExceptionRecord->ExceptionAddress) +
+                       L"; the chip may be partly programmed\r\n");
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(faultExitStatus));
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace
 
 // Windows hands out handles, not the lowest free number: a closed standard handle is never
@@ -53,6 +122,13 @@ void IgnoreBrokenPipes() {}
 void CatchStopSignals() {
   stopSignalNoted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+void EndFaultsWithoutABox(const char* programName, int exitStatus) {
+  faultingProgram = programName;
+  faultExitStatus = exitStatus;
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(OnUnhandledFault);
 }
 
 int PendingStopSignal() {

@@ -7,11 +7,18 @@
 namespace varnel {
 
 std::string SystemTextToUtf8(std::string_view systemText) {
-  return CodePageFromWide(WideFromCodePage(systemText, CP_ACP), CP_UTF8);
+  return std::string(systemText);
 }
 
 std::filesystem::path SystemPath(const std::string& fileName) {
-  return std::filesystem::path(WideFromCodePage(fileName, CP_ACP));
+  return std::filesystem::path(WideFileName(fileName));
+}
+
+std::FILE* OpenSystemFile(const std::string& fileName, const char* mode) {
+  const std::optional<std::wstring> wideMode = ExactWideFromUtf8(mode);
+  const std::wstring name = WideFileName(fileName);
+  if (name.empty() || !wideMode) return nullptr;
+  return _wfopen(name.c_str(), wideMode->c_str());
 }
 
 std::string ShowableText(std::FILE* stream, std::string_view utf8Text) {

@@ -110,10 +110,10 @@ std::unique_ptr<WorkerChannel> SystemLauncher::Start(const std::vector<std::stri
     error = "cannot start a worker: " + SystemErrorText(GetLastError());
     return nullptr;
   }
-  // The arguments came from this program's command line, in the ANSI code page.
+  // The arguments came from this program's command line, taken in UTF-16 and held in UTF-8.
   std::wstring commandLine = QuotedArgument(self);
   for (const std::string& argument : arguments) {
-    commandLine += L" " + QuotedArgument(WideFromCodePage(argument, CP_ACP));
+    commandLine += L" " + QuotedArgument(ExactWideFromUtf8(argument).value_or(std::wstring()));
   }
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

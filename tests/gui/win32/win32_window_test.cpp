@@ -209,19 +209,20 @@ TEST(Win32Gauge, TheWindowPaintsTheLabelOnTopOfTheGauge) {
 TEST(Win32OpenDialog, PresetFiltersAndOptions) {
   OpenDialogPreset preset = OpenDialogPresetFor("C:\\images\\last.bin");
   OpenDialog dialog(nullptr, preset);
-  const OPENFILENAMEA& fields = dialog.Fields();
-  static const char kFilter[] = "Bin File(*.bin)\0*.bin\0All Files(*.*)\0*.*\0";
-  EXPECT_EQ(std::string(fields.lpstrFilter, sizeof kFilter), std::string(kFilter, sizeof kFilter));
+  const OPENFILENAMEW& fields = dialog.Fields();
+  static const wchar_t kFilter[] = L"Bin File(*.bin)\0*.bin\0All Files(*.*)\0*.*\0";
+  EXPECT_EQ(std::wstring(fields.lpstrFilter, std::size(kFilter)),
+            std::wstring(kFilter, std::size(kFilter)));
   EXPECT_EQ(fields.nFilterIndex, 1u);
-  EXPECT_STREQ(fields.lpstrFile, "C:\\images\\last.bin");
-  EXPECT_STREQ(fields.lpstrInitialDir, "C:\\images");
+  EXPECT_EQ(std::wstring(fields.lpstrFile), L"C:\\images\\last.bin");
+  EXPECT_EQ(std::wstring(fields.lpstrInitialDir), L"C:\\images");
   EXPECT_TRUE(fields.Flags & OFN_HIDEREADONLY);
   EXPECT_TRUE(fields.Flags & OFN_ENABLESIZING);
   EXPECT_FALSE(fields.Flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT));
   EXPECT_EQ(fields.lpstrTitle, nullptr);
 
   OpenDialog first(nullptr, OpenDialogPresetFor(""));
-  EXPECT_STREQ(first.Fields().lpstrFile, "");
+  EXPECT_EQ(std::wstring(first.Fields().lpstrFile), L"");
   EXPECT_EQ(first.Fields().lpstrInitialDir, nullptr);
 }
 
@@ -233,7 +234,7 @@ struct DialogSeen {
   bool readOnlyBoxVisible = true;
 };
 DialogSeen g_seen;
-std::string g_type_name;
+std::wstring g_type_name;
 
 BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
   char class_name[16] = {};
@@ -265,24 +266,39 @@ void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
   g_seen.readOnlyBoxVisible = read_only != nullptr && IsWindowVisible(read_only);
   g_seen.found = true;
   // A typed name of a file that does not exist is taken.
-  SetDlgItemTextA(dialog, kFileName, g_type_name.c_str());
+  SetDlgItemTextW(dialog, kFileName, g_type_name.c_str());
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
+// A typed name reaches the job exactly, also with a letter the ANSI code page lacks (a
+// fullwidth "Ａ", which its best-fit conversion would turn into the "A" of another file) or a
+// CJK one.
 TEST(Win32OpenDialog, ShowsThePresetAndTakesATypedNameOfAMissingFile) {
-  TempFolder folder;
-  const std::string last = folder.Write("last.bin", ImageBytes(4));
-  g_type_name = "typed.bin";
-  g_seen = {};
-  SetTimer(nullptr, 0, 100, AnswerDialog);
-  OpenDialog dialog(nullptr, OpenDialogPresetFor(last));
-  const std::optional<std::string> chosen = dialog.Show();
-  ASSERT_TRUE(g_seen.found);
-  EXPECT_EQ(g_seen.fileName, "last.bin");
-  EXPECT_EQ(g_seen.filter, "Bin File(*.bin)");
-  EXPECT_FALSE(g_seen.readOnlyBoxVisible);
-  ASSERT_TRUE(chosen.has_value());
-  EXPECT_EQ(fs::path(*chosen), fs::path(folder.File("typed.bin")));
+  struct Typed {
+    const wchar_t* typed;
+    const char* utf8;
+  };
+  const Typed names[] = {
+      {L"typed.bin", "typed.bin"},
+      {L"typed\xFF21.bin", "typed\xEF\xBC\xA1.bin"},
+      {L"\x56FA\x4EF6.bin", "\xE5\x9B\xBA\xE4\xBB\xB6.bin"},
+  };
+  for (const Typed& name : names) {
+    SCOPED_TRACE(name.utf8);
+    TempFolder folder;
+    const std::string last = folder.Write("last.bin", ImageBytes(4));
+    g_type_name = name.typed;
+    g_seen = {};
+    SetTimer(nullptr, 0, 100, AnswerDialog);
+    OpenDialog dialog(nullptr, OpenDialogPresetFor(last));
+    const std::optional<std::string> chosen = dialog.Show();
+    ASSERT_TRUE(g_seen.found);
+    EXPECT_EQ(g_seen.fileName, "last.bin");
+    EXPECT_EQ(g_seen.filter, "Bin File(*.bin)");
+    EXPECT_FALSE(g_seen.readOnlyBoxVisible);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, folder.File("") + name.utf8);
+  }
 }
 
 TEST(Win32Job, AWholeJobThroughTheWindowAndTheKeyboard) {
