@@ -43,10 +43,10 @@ std::string FolderOf(const std::string& file_name) {
 
 OpenDialogPreset OpenDialogPresetFor(const std::string& last_file_name) {
   OpenDialogPreset preset;
-  preset.file_name = last_file_name;
-  preset.initial_folder = FolderOf(last_file_name);
+  preset.fileName = last_file_name;
+  preset.initialFolder = FolderOf(last_file_name);
   preset.filters = {{"Bin File(*.bin)", "*.bin"}, {"All Files(*.*)", "*.*"}};
-  preset.selected_filter = 0;
+  preset.selectedFilter = 0;
   return preset;
 }
 

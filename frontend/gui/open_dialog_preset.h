@@ -14,10 +14,10 @@ struct FileTypeFilter {
 
 // What the window sets before it shows the open dialog.
 struct OpenDialogPreset {
-  std::string file_name;       // full name as the program holds it (UTF-8 on Windows), or empty
-  std::string initial_folder;  // empty: the dialog's default folder
+  std::string fileName;       // full name as the program holds it (UTF-8 on Windows), or empty
+  std::string initialFolder;  // empty: the dialog's default folder
   std::vector<FileTypeFilter> filters;
-  int selected_filter = 0;
+  int selectedFilter = 0;
 };
 
 // The folder part of a full file name, without a trailing separator except for a root folder;

@@ -21,23 +21,23 @@ class LabelNotingView : public JobView {
  public:
   explicit LabelNotingView(WindowShell& shell) : shell_(shell) {}
 
-  bool LabelShown() const { return label_shown_; }
+  bool LabelShown() const { return labelShown_; }
 
   void SetGaugeMaxValue(int32_t value) override { shell_.SetGaugeMaxValue(value); }
   void SetGaugeProgress(int32_t value) override { shell_.SetGaugeProgress(value); }
   void SetLabelText(const std::string& text) override {
-    label_shown_ = true;
+    labelShown_ = true;
     shell_.SetLabelText(text);
   }
   void PumpMessages() override { shell_.PumpMessages(); }
   void ShowMismatchCount(int64_t count) override {
-    label_shown_ = true;
+    labelShown_ = true;
     shell_.ShowMismatchCount(count);
   }
 
  private:
   WindowShell& shell_;
-  bool label_shown_ = false;
+  bool labelShown_ = false;
 };
 
 // The window's last word on the label and the text of its error display, if it has one.
@@ -86,14 +86,14 @@ std::string WindowOutcomeDetail(const JobReport& job, const std::string& linkLib
 
 WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end,
                                    const WindowOptions& options)
-    : shell_(shell), front_end_(std::move(front_end)), expected_sha256_(options.expectedSha256) {
-  front_end_->AdapterId = options.adapterId;
+    : shell_(shell), frontEnd_(std::move(front_end)), expectedSha256_(options.expectedSha256) {
+  frontEnd_->AdapterId = options.adapterId;
   if (!options.logFile.empty()) log_.emplace(options.logFile);
 }
 
 void WindowController::FormShow() {
   try {
-    front_end_->CreateStreams();
+    frontEnd_->CreateStreams();
   } catch (const std::exception& error) {
     shell_.ShowError(ErrorDisplayText(error.what()));
     shell_.Close();
@@ -107,12 +107,12 @@ void WindowController::FormShow() {
 }
 
 void WindowController::FormClose() {
-  front_end_->DestroyStreams();
+  frontEnd_->DestroyStreams();
 }
 
 bool WindowController::CloseRequested() {
-  if (click_running_) {
-    close_deferred_ = true;
+  if (clickRunning_) {
+    closeDeferred_ = true;
     return false;
   }
   FormClose();
@@ -122,8 +122,8 @@ bool WindowController::CloseRequested() {
 void WindowController::BitBtn2Click() {
   // The button is disabled for the whole click; a toolkit that still delivers a press (a key
   // queued before the disable) must not start a second job inside the first one's pump.
-  if (click_running_) return;
-  click_running_ = true;
+  if (clickRunning_) return;
+  clickRunning_ = true;
   shell_.EnableButton(false);
   std::optional<std::string> failure;
   try {
@@ -133,9 +133,9 @@ void WindowController::BitBtn2Click() {
   }
   shell_.EnableButton(true);
   if (failure) shell_.ShowError(ErrorDisplayText(*failure));
-  click_running_ = false;
-  if (close_deferred_) {
-    close_deferred_ = false;
+  clickRunning_ = false;
+  if (closeDeferred_) {
+    closeDeferred_ = false;
     shell_.Close();
   }
 }
@@ -148,11 +148,11 @@ std::optional<std::string> WindowController::ChooseFileAndRunJob() {
   // chip stays on show, whether the job then runs, is refused or cannot load its file.
   shell_.SetLabelText("");
   shell_.SetGaugeProgress(0);
-  front_end_->LastJob = JobReport{};
+  frontEnd_->LastJob = JobReport{};
   // Every refusal comes before the job's first step: nothing is sent for it.
   if (log_) log_->OpenForJob(LastFileName_);
   LoadedImage image = LoadImage(LastFileName_, ImageFormat::kRaw);
-  if (const std::optional<std::string> mismatch = ImageSha256Mismatch(image, expected_sha256_)) {
+  if (const std::optional<std::string> mismatch = ImageSha256Mismatch(image, expectedSha256_)) {
     throw VarnelError(*mismatch + "; nothing was programmed");
   }
 
@@ -164,7 +164,7 @@ std::optional<std::string> WindowController::RunLoadedJob(LoadedImage& image) {
   WindowJobReporter reporter(shell_, view);
   JobLogEntry log;
   if (log_) log = log_->EntryForJob(LastFileName_);
-  RunRecordedJob(*front_end_, view, image, reporter, log);
+  RunRecordedJob(*frontEnd_, view, image, reporter, log);
   if (log_) log_->CloseAfterJob();
   return reporter.ErrorDisplayText();
 }

@@ -27,9 +27,9 @@ class WindowController {
   WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end,
                    const WindowOptions& options = {});
 
-  FrontEnd& Front() { return *front_end_; }
+  FrontEnd& Front() { return *frontEnd_; }
   const std::string& LastFileName() const { return LastFileName_; }
-  bool ClickRunning() const { return click_running_; }
+  bool ClickRunning() const { return clickRunning_; }
 
   // The window has been shown (once, at start): creates the streams. When that fails the error
   // is shown and the window closed, as it cannot run a job. A log that cannot be opened is shown
@@ -49,14 +49,14 @@ class WindowController {
   std::optional<std::string> RunLoadedJob(LoadedImage& image);
 
   WindowShell& shell_;
-  std::unique_ptr<FrontEnd> front_end_;
-  std::string expected_sha256_;
+  std::unique_ptr<FrontEnd> frontEnd_;
+  std::string expectedSha256_;
   std::optional<WindowJobLog> log_;
   std::string LastFileName_;
   // True from the click until its error display is over: a close request in between, from the
   // job's message pump or from under a modal box, waits so that the streams outlive the job.
-  bool click_running_ = false;
-  bool close_deferred_ = false;
+  bool clickRunning_ = false;
+  bool closeDeferred_ = false;
 };
 
 }  // namespace varnel

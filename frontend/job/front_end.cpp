@@ -16,23 +16,23 @@ FrontEnd::FrontEnd(std::string linkLibraryFile) {
 }
 
 void FrontEnd::CreateStreams() {
-  sent_image_ = std::make_unique<SentImageRecord>();
-  packet_stream_ = std::make_unique<ByteStream>();
+  sentImage_ = std::make_unique<SentImageRecord>();
+  packetStream_ = std::make_unique<ByteStream>();
 }
 
 void FrontEnd::DestroyStreams() {
-  sent_image_.reset();
-  packet_stream_.reset();
+  sentImage_.reset();
+  packetStream_.reset();
 }
 
 ByteStream& FrontEnd::PacketStream() {
-  if (!packet_stream_) throw std::logic_error("PacketStream used while it does not exist");
-  return *packet_stream_;
+  if (!packetStream_) throw std::logic_error("PacketStream used while it does not exist");
+  return *packetStream_;
 }
 
 SentImageRecord& FrontEnd::SentImage() {
-  if (!sent_image_) throw std::logic_error("SentImage used while it does not exist");
-  return *sent_image_;
+  if (!sentImage_) throw std::logic_error("SentImage used while it does not exist");
+  return *sentImage_;
 }
 
 void FrontEnd::RequestStop(int signal) {

@@ -47,7 +47,7 @@ class FrontEnd {
 
   void CreateStreams();
   void DestroyStreams();
-  bool StreamsExist() const { return packet_stream_ && sent_image_; }
+  bool StreamsExist() const { return packetStream_ && sentImage_; }
 
   ByteStream& PacketStream();
   SentImageRecord& SentImage();
@@ -74,8 +74,8 @@ class FrontEnd {
   bool StopRequested() const { return LastJob.interruptedBySignal != 0; }
 
  private:
-  std::unique_ptr<ByteStream> packet_stream_;
-  std::unique_ptr<SentImageRecord> sent_image_;
+  std::unique_ptr<ByteStream> packetStream_;
+  std::unique_ptr<SentImageRecord> sentImage_;
 };
 
 }  // namespace varnel

@@ -8,8 +8,8 @@ namespace varnel {
 // widget, the command-line progress bar and the tests all follow exactly the same rules.
 class GaugeModel {
  public:
-  int32_t MinValue() const { return min_value_; }
-  int32_t MaxValue() const { return max_value_; }
+  int32_t MinValue() const { return minValue_; }
+  int32_t MaxValue() const { return maxValue_; }
   int32_t Progress() const { return progress_; }
   int PercentDone() const;
 
@@ -20,8 +20,8 @@ class GaugeModel {
   bool SetProgress(int32_t value);
 
  private:
-  int32_t min_value_ = 0;
-  int32_t max_value_ = 100;
+  int32_t minValue_ = 0;
+  int32_t maxValue_ = 100;
   int32_t progress_ = 0;
 };
 

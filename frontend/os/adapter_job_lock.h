@@ -38,19 +38,19 @@ class AdapterJobLock {
   State state() const { return state_; }
   const std::string& location() const { return location_; }
   // Why the lock is unavailable, in the system's words; empty otherwise.
-  const std::string& ErrorText() const { return error_text_; }
+  const std::string& ErrorText() const { return errorText_; }
   // Why a held lock is held without its file; empty otherwise.
   const std::string& Note() const { return note_; }
   // What another job holds when the lock is busy, as the user is told it: the location itself,
   // or on Linux the system-wide name that stands in for a lock file that cannot be used.
-  const std::string& BusyHolder() const { return busy_holder_; }
+  const std::string& BusyHolder() const { return busyHolder_; }
 
  private:
   std::string location_;
   State state_ = State::kUnavailable;
-  std::string error_text_;
+  std::string errorText_;
   std::string note_;
-  std::string busy_holder_;
+  std::string busyHolder_;
   void* handle_ = nullptr;  // the platform's own (a mutex handle, or the descriptors held)
 };
 

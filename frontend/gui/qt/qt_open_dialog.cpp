@@ -34,13 +34,13 @@ std::optional<std::string> QtOpenDialog::Execute(QWidget* owner, const OpenDialo
   QStringList name_filters;
   for (const FileTypeFilter& filter : preset.filters) name_filters << QtNameFilter(filter);
   dialog.setNameFilters(name_filters);
-  if (preset.selected_filter >= 0 && preset.selected_filter < name_filters.size()) {
-    dialog.selectNameFilter(name_filters.at(preset.selected_filter));
+  if (preset.selectedFilter >= 0 && preset.selectedFilter < name_filters.size()) {
+    dialog.selectNameFilter(name_filters.at(preset.selectedFilter));
   }
-  if (!preset.initial_folder.empty()) {
-    dialog.setDirectory(QFile::decodeName(preset.initial_folder.c_str()));
+  if (!preset.initialFolder.empty()) {
+    dialog.setDirectory(QFile::decodeName(preset.initialFolder.c_str()));
   }
-  if (!preset.file_name.empty()) dialog.selectFile(QFile::decodeName(preset.file_name.c_str()));
+  if (!preset.fileName.empty()) dialog.selectFile(QFile::decodeName(preset.fileName.c_str()));
 
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();

@@ -28,8 +28,8 @@ class OpenDialog {
 
  private:
   std::wstring filter_;
-  std::wstring initial_folder_;
-  std::vector<wchar_t> file_name_;
+  std::wstring initialFolder_;
+  std::vector<wchar_t> fileName_;
   OPENFILENAMEW fields_ = {};
 };
 

@@ -146,13 +146,13 @@ AdapterJobLock::AdapterJobLock(const std::string& location) : location_(location
     state_ = State::kBusy;
     // The file is free but its system-wide name is bound: by a job whose lock file could not be
     // used, or by any local program that took the name. The file is not what is held then.
-    busy_holder_ = file == Outcome::kBusy ? location_
-                                          : "the system-wide lock name @" +
-                                                AbstractLockName(location_) + " of " + location_;
+    busyHolder_ = file == Outcome::kBusy ? location_
+                                         : "the system-wide lock name @" +
+                                               AbstractLockName(location_) + " of " + location_;
     return;
   }
   if (file == Outcome::kUnusable && name == Outcome::kUnusable) {
-    error_text_ = fileError;
+    errorText_ = fileError;
     return;
   }
   if (file == Outcome::kUnusable) {

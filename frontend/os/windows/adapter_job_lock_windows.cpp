@@ -29,7 +29,7 @@ std::string AdapterJobLock::DefaultLocation() {
 }
 
 AdapterJobLock::AdapterJobLock(const std::string& location)
-    : location_(location), busy_holder_(location) {
+    : location_(location), busyHolder_(location) {
   if (HeldInThisProcess().count(location_) != 0) {
     state_ = State::kBusy;
     return;
@@ -42,7 +42,7 @@ AdapterJobLock::AdapterJobLock(const std::string& location)
     if (error == ERROR_ACCESS_DENIED) {
       state_ = State::kBusy;
     } else {
-      error_text_ = SystemErrorText(error);
+      errorText_ = SystemErrorText(error);
     }
     return;
   }
@@ -60,7 +60,7 @@ AdapterJobLock::AdapterJobLock(const std::string& location)
   if (waited == WAIT_TIMEOUT) {
     state_ = State::kBusy;
   } else {
-    error_text_ = SystemErrorText(error);
+    errorText_ = SystemErrorText(error);
   }
 }
 

@@ -63,10 +63,10 @@ TEST(QtOpenDialog, ShowsThePresetsAndAcceptsATypedNameOfAMissingFile) {
   folder.Write("noext", {3});
 
   OpenDialogPreset preset;
-  preset.file_name = chosen_before;
-  preset.initial_folder = folder.File("");
+  preset.fileName = chosen_before;
+  preset.initialFolder = folder.File("");
   preset.filters = {{"Bin File(*.bin)", "*.bin"}, {"All Files(*.*)", "*.*"}};
-  preset.selected_filter = 0;
+  preset.selectedFilter = 0;
 
   bool user_ran = false;
   WhenDialogShows([&](QFileDialog& dialog) {

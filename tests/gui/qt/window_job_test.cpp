@@ -81,22 +81,22 @@ TEST_F(WindowTest, DialogIsPresetWithTheLastFileOnEveryClick) {
   ASSERT_EQ(dialog_->presets.size(), 3u);
 
   const OpenDialogPreset& first = dialog_->presets[0];
-  EXPECT_EQ(first.file_name, "");
-  EXPECT_EQ(first.initial_folder, "");
+  EXPECT_EQ(first.fileName, "");
+  EXPECT_EQ(first.initialFolder, "");
   ASSERT_EQ(first.filters.size(), 2u);
   EXPECT_EQ(first.filters[0].description, "Bin File(*.bin)");
   EXPECT_EQ(first.filters[0].pattern, "*.bin");
   EXPECT_EQ(first.filters[1].description, "All Files(*.*)");
   EXPECT_EQ(first.filters[1].pattern, "*.*");
-  EXPECT_EQ(first.selected_filter, 0);
+  EXPECT_EQ(first.selectedFilter, 0);
 
   // A cancel keeps the last file: the third click is preset like the second.
   for (size_t i : {1u, 2u}) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(dialog_->presets[i].file_name, image);
-    EXPECT_EQ(dialog_->presets[i].initial_folder, folder_.File("sub"));
+    EXPECT_EQ(dialog_->presets[i].fileName, image);
+    EXPECT_EQ(dialog_->presets[i].initialFolder, folder_.File("sub"));
     EXPECT_EQ(dialog_->presets[i].filters.size(), 2u);
-    EXPECT_EQ(dialog_->presets[i].selected_filter, 0);
+    EXPECT_EQ(dialog_->presets[i].selectedFilter, 0);
   }
 }
 
