@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/adapter_job_lock.h"
+#include "temp_folder.h"
 #include "wide_cli_run.h"
 #include "windows_paths.h"
 
