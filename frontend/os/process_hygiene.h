@@ -3,6 +3,8 @@
 // What both programs do at the start of main so that nothing they print ends up where it does
 // not belong, and a stop request ends a job cleanly. One file per platform implements it:
 // linux/process_hygiene_linux.cpp and windows/process_hygiene_windows.cpp.
+#include <string>
+
 namespace varnel::process {
 
 // Opens the null device onto each of the standard descriptors 0-2 that is closed, so that no file
@@ -25,6 +27,13 @@ void CatchStopSignals();
 // with a line on standard error that says the job ended early and names the module it happened
 // in, and with `exitStatus`. Elsewhere a fault ends the process by its signal, with no box.
 void EndFaultsWithoutABox(const char* programName, int exitStatus);
+
+// What a process that such a fault ends still does first, told the fault in UTF-8 ("access
+// violation (exception 0xC0000005) in C:\\bench\\Quorlink.dll"): set while a job runs, so that the
+// job's log line is written when the process can still write it; null clears it. It runs on the
+// faulted thread with the process in an unknown state, so it does only what it must.
+using FaultLastWords = void (*)(void* context, const std::string& fault);
+void SetFaultLastWords(FaultLastWords words, void* context);
 
 // The signal that asked the job to stop (SIGHUP, SIGINT or SIGTERM), or 0.
 int PendingStopSignal();

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -201,11 +202,17 @@ TEST(WindowsCliNames, ALibraryThatFaultsEndsTheJobWithALineNotABox) {
   TempFolder folder;
   WriteFile(folder.Path() / "image.bin", kImage);
   const fs::path library = WindowsPath(FAULTING_LINK);
-  const WideCliRun run = RunWideCli(WindowsPath(VARNEL_CLI),
-                                    L"--link " + Quoted(library) + L" image.bin", folder.Path());
+  const WideCliRun run =
+      RunWideCli(WindowsPath(VARNEL_CLI),
+                 L"--log bench.jsonl --link " + Quoted(library) + L" image.bin", folder.Path());
   EXPECT_EQ(run.status, kJobFailed) << run.out << run.err;
   EXPECT_NE(run.err.find("Job ended early!"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(library.filename().string()), std::string::npos) << run.err;
+  // The job's line is still written, with the fault as its reason.
+  const std::string log = ReadWholeFile(folder.Path() / "bench.jsonl");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("\"outcome\":\"ended-early\""), std::string::npos) << log;
+  EXPECT_NE(log.find("access violation"), std::string::npos) << log;
 }
 
 // A gang never calls into a library that names no adapters: such a one (here hanging in

@@ -99,14 +99,15 @@ TEST(QuorlinkDllTest, ExportsItsFunctionsByNameAndOrdinal) {
                  {"ReadBuffer", 2},
                  {"WriteBuffer", 3},
                  {"ListAdapterIds", 4},
-                 {"DeviceIniById", 5}};
+                 {"DeviceIniById", 5},
+                 {"DeviceIniFailure", 6}};
   for (const auto& entry : exports) {
     SCOPED_TRACE(entry.name);
     const FARPROC byName = GetProcAddress(library, entry.name);
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(byName, GetProcAddress(library, MAKEINTRESOURCEA(entry.ordinal)));
   }
-  EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(6)), nullptr);
+  EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(7)), nullptr);
 
   using DeviceIniFunction = int(__cdecl*)();
   const auto deviceIni = reinterpret_cast<DeviceIniFunction>(

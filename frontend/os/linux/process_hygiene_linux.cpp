@@ -66,4 +66,7 @@ int PendingStopSignal() {
 // box can open here.
 void EndFaultsWithoutABox(const char*, int) {}
 
+// A fault ends the process by its signal: there is no moment left for last words.
+void SetFaultLastWords(FaultLastWords, void*) {}
+
 }  // namespace varnel::process

@@ -47,6 +47,8 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 // What EndFaultsWithoutABox was told, for the handler of a fault.
 const char* faultingProgram = "";
 int faultExitStatus = 1;
+FaultLastWords faultLastWords = nullptr;
+void* faultLastWordsContext = nullptr;
 
 const wchar_t* FaultName(DWORD code) {
   switch (code) {
@@ -102,10 +104,15 @@ LONG WINAPI OnUnhandledFault(EXCEPTION_POINTERS* fault) {
   }
   std::wstring program;
   for (const char* at = faultingProgram; *at != '\0'; ++at) program += static_cast<wchar_t>(*at);
-  WriteToStandardError(program + L": Job ended early!: " +
-                       FaultName(fault->ExceptionRecord->ExceptionCode) + L" (exception " + code +
-                       L") in " + ModuleAt(fault->ExceptionRecord->ExceptionAddress) +
+  const std::wstring description = FaultName(fault->ExceptionRecord->ExceptionCode) +
+                                   std::wstring(L" (exception ") + code + L") in " +
+                                   ModuleAt(fault->ExceptionRecord->ExceptionAddress);
+  WriteToStandardError(program + L": Job ended early!: " + description +
                        L"; the chip may be partly programmed\r\n");
+  // Only once: a fault inside the last words ends the process without them.
+  const FaultLastWords words = faultLastWords;
+  faultLastWords = nullptr;
+  if (words != nullptr) words(faultLastWordsContext, Utf8FromSystem(description));
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(faultExitStatus));
   return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -122,6 +129,11 @@ void IgnoreBrokenPipes() {}
 void CatchStopSignals() {
   stopSignalNoted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+void SetFaultLastWords(FaultLastWords words, void* context) {
+  faultLastWordsContext = context;
+  faultLastWords = words;
 }
 
 void EndFaultsWithoutABox(const char* programName, int exitStatus) {
