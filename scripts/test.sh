@@ -35,6 +35,10 @@ cmake --preset default -DVARNEL_SYSTEM_TEST=ON >/dev/null
 cmake --build build -j "$jobs"
 run_counted add_ctest_results ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== field names against the naming rule (clang-tidy)"
+step_began
+bash scripts/check-names.sh build
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 step_began
 cmake --preset asan >/dev/null

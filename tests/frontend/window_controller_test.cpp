@@ -64,7 +64,7 @@ TEST_F(WindowControllerTest, ButtonIsDisabledForTheWholeClickAndEnabledHoweverIt
   struct Case {
     const char* name;
     std::optional<std::string> answer;
-    const char* device_ini_script;
+    const char* deviceIniScript;
     std::string error;  // the error display's text, or empty
     std::string label;
   };
@@ -77,7 +77,7 @@ TEST_F(WindowControllerTest, ButtonIsDisabledForTheWholeClickAndEnabledHoweverIt
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fake_.Reset();
-    fake_.ScriptDeviceIni(c.device_ini_script);
+    fake_.ScriptDeviceIni(c.deviceIniScript);
     std::vector<bool> enabled_in_pump;
     shell_.onPump = [&] { enabled_in_pump.push_back(shell_.buttonEnabled); };
     Click(c.answer);
@@ -153,7 +153,7 @@ TEST_F(WindowControllerTest, CloseDuringAClickWaitsUntilTheClickIsOver) {
   struct Case {
     const char* name;
     std::optional<std::string> answer;
-    bool close_in_dialog;  // else from the job's message pump
+    bool closeInDialog;  // else from the job's message pump
   };
   const Case cases[] = {
       {"while the job runs", image, false},
@@ -172,9 +172,9 @@ TEST_F(WindowControllerTest, CloseDuringAClickWaitsUntilTheClickIsOver) {
       asked = true;
       EXPECT_FALSE(controller_.CloseRequested());
     };
-    shell_.onAsk = c.close_in_dialog ? std::function<void()>(request_close) : nullptr;
+    shell_.onAsk = c.closeInDialog ? std::function<void()>(request_close) : nullptr;
     shell_.onPump = [&] {
-      if (!c.close_in_dialog) request_close();
+      if (!c.closeInDialog) request_close();
       streams_in_pump.push_back(controller_.Front().StreamsExist());
     };
     Click(c.answer);

@@ -15,15 +15,15 @@ using Bytes = std::vector<std::uint8_t>;
 class Host {
  public:
   Host(AdapterEmulator& adapter, std::size_t commandLength = 65, std::size_t dataLength = 65)
-      : adapter_(adapter), command_length_(commandLength), data_length_(dataLength) {}
+      : adapter_(adapter), commandLength_(commandLength), dataLength_(dataLength) {}
 
   bool Header(std::uint8_t command, std::uint8_t high = 0, std::uint8_t low = 0x40) {
     const Bytes header = {0x55, 0x53, 0x42, 0x43, high, low, command, 0};
-    return Reports(header, command_length_, &AdapterEmulator::OnCommandReport);
+    return Reports(header, commandLength_, &AdapterEmulator::OnCommandReport);
   }
   bool Reset() { return Header(4, 0, 0); }
   bool Write(const Packet& packet) {
-    return Header(2) && Reports(Bytes(packet.begin(), packet.end()), data_length_,
+    return Header(2) && Reports(Bytes(packet.begin(), packet.end()), dataLength_,
                                 &AdapterEmulator::OnDataReport);
   }
   // The packet read, or nothing when the read failed or came short.
@@ -48,8 +48,8 @@ class Host {
   }
 
   AdapterEmulator& adapter_;
-  std::size_t command_length_;
-  std::size_t data_length_;
+  std::size_t commandLength_;
+  std::size_t dataLength_;
 };
 
 Packet CommandPacket(std::uint32_t bigEndianWord, std::optional<std::uint32_t> countWord = {}) {
