@@ -95,12 +95,8 @@ TEST(QuorlinkDllTest, ExportsItsFunctionsByNameAndOrdinal) {
   const struct {
     const char* name;
     WORD ordinal;
-  } exports[] = {{"DeviceIni", 1},
-                 {"ReadBuffer", 2},
-                 {"WriteBuffer", 3},
-                 {"ListAdapterIds", 4},
-                 {"DeviceIniById", 5},
-                 {"DeviceIniFailure", 6}};
+  } exports[] = {{"DeviceIni", 1},      {"ReadBuffer", 2},    {"WriteBuffer", 3},
+                 {"ListAdapterIds", 4}, {"DeviceIniById", 5}, {"DeviceIniFailure", 6}};
   for (const auto& entry : exports) {
     SCOPED_TRACE(entry.name);
     const FARPROC byName = GetProcAddress(library, entry.name);
