@@ -16,14 +16,10 @@ std::string NotALogReason(const std::string& start) {
   for (const char byte : start) {
     if (!IsTextByte(static_cast<unsigned char>(byte))) return "it holds bytes that are not text";
   }
-  std::string::size_type end = start.find('\n');
-  const bool whole = end != std::string::npos;
-  std::string first = start.substr(0, whole ? end : start.size());
-  if (!first.empty() && first.back() == '\r') first.pop_back();
-  const std::string::size_type begin = first.find_first_not_of(" \t");
-  const std::string::size_type last = first.find_last_not_of(" \t");
-  const bool object = begin != std::string::npos && first[begin] == '{' &&
-                      (!whole || (last != std::string::npos && first[last] == '}'));
+  // Only its opening brace: a first line cut by a power failure, which the next writer ended
+  // with a line end of its own, is still the log's.
+  const std::string::size_type begin = start.find_first_not_of(" \t");
+  const bool object = begin != std::string::npos && start[begin] == '{';
   return object ? std::string() : "its first line is not a JSON object";
 }
 

@@ -7,13 +7,6 @@
 
 namespace varnel {
 
-// Text that the system handed out (file names from the command line or a dialog, the host's
-// name, system error texts) as the log stores it. The program holds such text in UTF-8 on
-// Windows, taken from the system's UTF-16 calls, never through the ANSI code page (whose
-// best-fit conversion would turn a name into a look-alike of another file's); on Linux it is
-// the bytes the system gave. Either way it is passed on as it is.
-std::string SystemTextToUtf8(std::string_view systemText);
-
 // A file name as the program holds it, for std::filesystem: on Windows the UTF-8 name in UTF-16.
 std::filesystem::path SystemPath(const std::string& fileName);
 

@@ -5,7 +5,6 @@
 #include "job/outcome_texts.h"
 #include "job/signal_name.h"
 #include "os/host_facts.h"
-#include "os/system_text.h"
 #include "report/json_line.h"
 
 namespace varnel {
@@ -51,9 +50,9 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRecord& record) {
   std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(facts.image->crc32));
   JsonLine line;
   line.Add("time", UtcTimestamp(record.started))
-      .Add("host", SystemTextToUtf8(facts.host))
+      .Add("host", facts.host)
       .Add("tool", facts.tool)
-      .Add("image", SystemTextToUtf8(facts.imageFile))
+      .Add("image", facts.imageFile)
       .Add("format", ImageFormatName(facts.image->format))
       .Add("size", facts.image->length)
       .Add("crc32", crc)
@@ -63,9 +62,9 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRecord& record) {
   // The adapter the job ran on, or the one asked for that was not there.
   const std::string& adapter =
       report.adapterId.empty() ? report.missingAdapterId : report.adapterId;
-  if (!adapter.empty()) line.Add("adapter", SystemTextToUtf8(adapter));
+  if (!adapter.empty()) line.Add("adapter", adapter);
   if (record.endedEarly) {
-    line.Add("outcome", kEndedEarlyName).Add("detail", SystemTextToUtf8(record.endedEarly->reason));
+    line.Add("outcome", kEndedEarlyName).Add("detail", record.endedEarly->reason);
   } else {
     const JobReport::Outcome outcome = report.outcome();
     line.Add("outcome", TextOf(outcome).name);
@@ -76,7 +75,7 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRecord& record) {
     for (std::string& problem : OutcomeProblems(report, record.linkLibraryFile)) {
       lines.push_back(std::move(problem));
     }
-    line.Add("detail", SystemTextToUtf8(Joined(lines)));
+    line.Add("detail", Joined(lines));
   }
   line.Add("program", ProgramName(report.program))
       .Add("verified", report.verify.ran)

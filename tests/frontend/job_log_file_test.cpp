@@ -61,6 +61,7 @@ TEST(JobLogFile, RefusesTheImageAndWhatIsNotALogAndOpensTheRest) {
     {"bench.log", jsonLines, ""},
     {"windows.log", "{\"chip\":1}\r\n", ""},
     {"cut.log", "{\"chip\":1,\"detail\":\"cut by a power fail", ""},
+    {"cut-then-continued.log", "{\"chip\":1,\"det\n{\"chip\":2}\n", ""},
     {"empty.log", "", ""},
     {"new.log", "-", ""},
   };

@@ -2,10 +2,6 @@
 
 namespace varnel {
 
-std::string SystemTextToUtf8(std::string_view systemText) {
-  return std::string(systemText);
-}
-
 std::filesystem::path SystemPath(const std::string& fileName) {
   return std::filesystem::path(fileName);
 }
