@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "shell_command.h"
 #include "temp_folder.h"
 
 // Every row of the outcome table, each provoked on the virtual adapter the way its documentation
@@ -41,13 +42,10 @@ Outcome RunCli(const TempFolder& folder, const std::string& environment, const s
   const std::string command = environment + " " + Quoted(VARNEL_CLI) +
                               (link.empty() ? "" : " --link " + Quoted(link)) + " --log " +
                               Quoted(log) + " " + options + " " + Quoted(image) + " 2>&1";
+  const ShellRun run = RunShellCommand(command);
   Outcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, n);
-  const int status = pclose(pipe);
-  outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.output = run.output;
+  outcome.exitStatus = run.exitStatus;
   outcome.logLine = LastLogLine(log);
   return outcome;
 }

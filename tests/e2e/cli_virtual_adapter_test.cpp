@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 
+#include "shell_command.h"
 #include "temp_folder.h"
 
 // varnel-cli loading the stand-alone virtual link library by file name, configured through
@@ -33,13 +34,10 @@ CliRun RunCli(const TempFolder& folder, const std::string& image, const std::str
   const std::string command = "VARNEL_VIRTUAL_ADAPTER='" + setup + ",memory-dump=" + dump +
                               "' '" VARNEL_CLI "' --link '" VIRTUAL_QUORLINK "' '" + image +
                               "' 2>&1";
+  const ShellRun shell = RunShellCommand(command);
   CliRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.output = shell.output;
+  run.exitStatus = shell.exitStatus;
   std::ifstream file(dump, std::ios::binary);
   run.memory.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   return run;
