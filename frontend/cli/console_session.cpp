@@ -12,6 +12,7 @@
 #include "job/front_end.h"
 #include "os/host_facts.h"
 #include "os/process_hygiene.h"
+#include "os/signal_exit_status.h"
 #include "os/system_text.h"
 #include "os/terminal.h"
 #include "report/job_inputs.h"
@@ -55,6 +56,8 @@ class ConsoleJobs {
         record.report.interruptedBySignal > 0) {
       result.stopSignal = record.report.interruptedBySignal;
     }
+    // A stop signal that cut the wait for the log's lock short ends the program as the signal does.
+    if (!job.logWritten && result.stopSignal == 0) result.stopSignal = process::PendingStopSignal();
     return result;
   }
 
@@ -105,7 +108,9 @@ int RunConsoleSession(const CommandLine& commandLine, const std::string& tool) {
   ConsoleJobs jobs(commandLine, *inputs, tool);
   if (!commandLine.series) {
     const ConsoleJobs::Result result = jobs.Run(std::nullopt);
-    return result.logWritten ? result.exitStatus : kUsageOrFileError;
+    if (result.logWritten) return result.exitStatus;
+    return result.stopSignal != 0 ? process::SignalExitStatus(result.stopSignal)
+                                  : kUsageOrFileError;
   }
   ConsoleSeries series(jobs, ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256));
   return RunSeries(series).exitStatus;

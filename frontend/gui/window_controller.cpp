@@ -88,7 +88,7 @@ WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd>
                                    const WindowOptions& options)
     : shell_(shell), frontEnd_(std::move(front_end)), expectedSha256_(options.expectedSha256) {
   frontEnd_->AdapterId = options.adapterId;
-  if (!options.logFile.empty()) log_.emplace(options.logFile);
+  if (!options.logFile.empty()) log_.emplace(options.logFile, [this] { shell_.PumpMessages(); });
 }
 
 void WindowController::FormShow() {

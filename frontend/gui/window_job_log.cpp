@@ -9,8 +9,8 @@
 
 namespace varnel {
 
-WindowJobLog::WindowJobLog(std::string fileName)
-    : fileName_(std::move(fileName)), host_(HostName()) {}
+WindowJobLog::WindowJobLog(std::string fileName, std::function<void()> pumpMessages)
+    : fileName_(std::move(fileName)), host_(HostName()), pumpMessages_(std::move(pumpMessages)) {}
 
 std::optional<std::string> WindowJobLog::StartProblem() {
   std::string error;
@@ -24,6 +24,7 @@ void WindowJobLog::OpenForJob(const std::string& imageFile) {
   if (!open_) {
     throw VarnelError(LogOpenProblem(fileName_, error) + "; nothing was sent");
   }
+  open_->WhileWaitingForLock(pumpMessages_);
 }
 
 JobLogEntry WindowJobLog::EntryForJob(const std::string& imageFile) {

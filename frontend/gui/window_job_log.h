@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,9 @@ namespace varnel {
 // log that comes back (a share mounted again) needs no restart of the window.
 class WindowJobLog {
  public:
-  explicit WindowJobLog(std::string fileName);
+  // pumpMessages keeps the window live while a line waits for the log's lock (which another
+  // program may hold up to the log's bound, see AppendLog).
+  WindowJobLog(std::string fileName, std::function<void()> pumpMessages);
 
   // Why the file cannot be opened for appending now, for the error display at start.
   std::optional<std::string> StartProblem();
@@ -31,6 +34,7 @@ class WindowJobLog {
  private:
   std::string fileName_;
   std::string host_;
+  std::function<void()> pumpMessages_;
   int jobs_ = 0;
   std::unique_ptr<AppendLog> open_;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,8 +18,10 @@ class AppendLogFile {
  public:
   virtual ~AppendLogFile() = default;
 
-  // The exclusive lock of the whole file that every writer of the log agrees on; waits for it.
-  virtual bool Lock(std::string& reason) = 0;
+  enum class LockTry { kTaken, kHeldElsewhere, kFailed };
+  // The exclusive lock of the whole file that every writer of the log agrees on, if it can be had
+  // now; never waits.
+  virtual LockTry TryLock(std::string& reason) = 0;
   virtual void Unlock() = 0;
   virtual bool Size(int64_t& size, std::string& reason) = 0;
   // False when the byte cannot be read (the file was opened for writing only).
@@ -30,19 +34,36 @@ class AppendLogFile {
   virtual void CutBackTo(int64_t size) = 0;
 };
 
+// How long and how AppendLine waits for a lock that another writer holds. The defaults are the
+// programs'; a test shortens them and plays the stop signal.
+struct LockWaitRules {
+  std::chrono::milliseconds sinceLastGrowth = std::chrono::seconds(AppendLog::kLockWaitSeconds);
+  std::chrono::milliseconds cap = std::chrono::seconds(AppendLog::kLockWaitCapSeconds);
+  std::chrono::milliseconds retryInterval = std::chrono::milliseconds(10);
+  std::function<int()> stopSignal;  // the pending stop signal, or 0; none: the process's own
+};
+
+// Sleeps between two tries of the lock; each platform's file has it.
+void PauseBeforeLockRetry(std::chrono::milliseconds interval);
+
 // The one rule of appending to a log, on any platform's file.
 class LineAppendLog : public AppendLog {
  public:
-  explicit LineAppendLog(std::unique_ptr<AppendLogFile> file) : file_(std::move(file)) {}
+  explicit LineAppendLog(std::unique_ptr<AppendLogFile> file, LockWaitRules rules = {})
+      : file_(std::move(file)), rules_(std::move(rules)) {}
 
   bool AppendLine(const std::string& line, std::string& error) override;
+  void WhileWaitingForLock(std::function<void()> pump) override { pump_ = std::move(pump); }
 
  private:
+  bool WaitForLock(std::string& error);
   bool AppendUnderLock(const std::string& line, std::string& error);
   bool EndsInLineEnd(int64_t size);
   bool WriteAll(const std::string& record, std::string& error);
 
   std::unique_ptr<AppendLogFile> file_;
+  LockWaitRules rules_;
+  std::function<void()> pump_;
 };
 
 }  // namespace varnel

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "os/append_log_file.h"
 
@@ -17,11 +18,15 @@ class PosixAppendLogFile : public AppendLogFile {
   PosixAppendLogFile(int fd, bool readable) : fd_(fd), readable_(readable) {}
   ~PosixAppendLogFile() override { close(fd_); }
 
-  bool Lock(std::string& reason) override {
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) return Fail(reason);
+  LockTry TryLock(std::string& reason) override {
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return LockTry::kHeldElsewhere;
+      if (errno != EINTR) {
+        Fail(reason);
+        return LockTry::kFailed;
+      }
     }
-    return true;
+    return LockTry::kTaken;
   }
 
   void Unlock() override { flock(fd_, LOCK_UN); }
@@ -90,6 +95,14 @@ int OpenForAppending(const std::string& fileName, bool& readable) {
 }
 
 }  // namespace
+
+void PauseBeforeLockRetry(std::chrono::milliseconds interval) {
+  timespec pause{};
+  pause.tv_sec = static_cast<time_t>(interval.count() / 1000);
+  pause.tv_nsec = static_cast<long>(interval.count() % 1000) * 1000000L;
+  // A signal cuts the pause short, which only brings the next look sooner.
+  nanosleep(&pause, nullptr);
+}
 
 std::unique_ptr<AppendLog> AppendLog::Open(const std::string& fileName, std::string& error) {
   // Anything but a regular file is refused before it is opened: opening a device can have

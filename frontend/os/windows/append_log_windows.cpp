@@ -18,10 +18,15 @@ class WindowsAppendLogFile : public AppendLogFile {
       : file_(file), fileName_(std::move(fileName)) {}
   ~WindowsAppendLogFile() override { CloseHandle(file_); }
 
-  bool Lock(std::string& reason) override {
+  LockTry TryLock(std::string& reason) override {
     OVERLAPPED whole{};
-    if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) return true;
-    return Fail(reason);
+    if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                   MAXDWORD, &whole)) {
+      return LockTry::kTaken;
+    }
+    if (GetLastError() == ERROR_LOCK_VIOLATION) return LockTry::kHeldElsewhere;
+    Fail(reason);
+    return LockTry::kFailed;
   }
 
   void Unlock() override {
@@ -81,6 +86,10 @@ class WindowsAppendLogFile : public AppendLogFile {
 };
 
 }  // namespace
+
+void PauseBeforeLockRetry(std::chrono::milliseconds interval) {
+  Sleep(static_cast<DWORD>(interval.count()));
+}
 
 std::unique_ptr<AppendLog> AppendLog::Open(const std::string& fileName, std::string& error) {
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end of the file, whoever
