@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/progress_line.h"
+#include "os/terminal.h"
 
 namespace varnel::cli {
 
@@ -74,7 +75,13 @@ void ConsoleView::DrawProgress() {
   }
   figures.mismatchCount = mismatchCount_;
 
-  const std::string line = FormatProgressLine(figures);
+  // Cut to the terminal's width: a bar that wrapped would be redrawn one line below its start.
+  std::string line = FormatProgressLine(figures);
+  if (const auto size = TerminalSizeOf(progressTerminal_); size && size->columns > 1) {
+    const auto width = static_cast<size_t>(size->columns - 1);
+    line.resize(std::min(line.size(), width));
+    drawnWidth_ = std::min(drawnWidth_, width);
+  }
   if (line == drawnLine_) return;
   const std::string padding(drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0, ' ');
   std::fprintf(progressTerminal_, "\r%s%s", line.c_str(), padding.c_str());

@@ -129,6 +129,9 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
   }
 
   GangBoard board(setup.out, setup.liveRows, setup.adapterIds);
+  for (size_t i = 0; i < chips.size(); ++i) {
+    if (chips[i].done) board.ShowEnd(i, chips[i].result.shortText, chips[i].result.Passed());
+  }
   int stopSignal = 0;
   Clock::time_point stopPassedOn{};
   for (;;) {
@@ -171,6 +174,7 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
                          0);
         chip.done = true;
       }
+      if (chip.done) board.ShowEnd(i, chip.result.shortText, chip.result.Passed());
     }
     board.Refresh();
   }

@@ -19,4 +19,14 @@ bool TakesCursorMoves(std::FILE* stream) {
          SetConsoleMode(console, mode | kVirtualTerminalProcessing) != FALSE;
 }
 
+std::optional<TerminalSize> TerminalSizeOf(std::FILE* stream) {
+  const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) {
+    return std::nullopt;
+  }
+  const SMALL_RECT& window = info.srWindow;
+  return TerminalSize{window.Bottom - window.Top + 1, window.Right - window.Left + 1};
+}
+
 }  // namespace varnel
