@@ -26,7 +26,9 @@ class StoppableConsoleView : public ConsoleView {
 };
 
 // Takes the view's bar off the terminal, then prints the detail lines on out and the problem
-// lines ("varnel-cli: ...") on errorOut.
+// lines ("varnel-cli: ...") on errorOut. The output of a job that did not succeed ends with the
+// short text of its outcome, the same as the window's last label and a gang's result line, so
+// that its last line never reads as a success.
 class ConsoleJobReporter : public JobReporter {
  public:
   ConsoleJobReporter(StoppableConsoleView& view, std::FILE* out, std::FILE* errorOut)
@@ -37,6 +39,8 @@ class ConsoleJobReporter : public JobReporter {
   void TellLogProblem(const std::string& problem) override;
 
  private:
+  void SayLastWord(const std::string& text);
+
   StoppableConsoleView& view_;
   std::FILE* out_;
   std::FILE* errorOut_;

@@ -26,6 +26,8 @@ class ConsoleView : public JobView {
 
   // Takes the bar off the terminal, so that what is printed next starts on a clean line.
   void ClearProgress();
+  // The last status text printed, empty before the first.
+  const std::string& LastLabel() const { return label_; }
 
  private:
   using Clock = std::chrono::steady_clock;

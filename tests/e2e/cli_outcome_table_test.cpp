@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -19,9 +20,16 @@ namespace {
 
 struct Outcome {
   int exitStatus = -1;
-  std::string output;
+  std::string output;    // standard output and standard error
+  std::string lastLine;  // of standard output
   nlohmann::json logLine;
 };
+
+std::string LastLine(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const size_t start = text.rfind('\n');
+  return start == std::string::npos ? text : text.substr(start + 1);
+}
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
@@ -38,13 +46,16 @@ nlohmann::json LastLogLine(const std::string& log) {
 Outcome RunCli(const TempFolder& folder, const std::string& environment, const std::string& link,
                const std::string& options, const std::string& image) {
   const std::string log = folder.File("outcome.log");
+  const std::string errors = folder.File("stderr.txt");
   std::remove(log.c_str());
-  const std::string command = environment + " " + Quoted(VARNEL_CLI) +
-                              (link.empty() ? "" : " --link " + Quoted(link)) + " --log " +
-                              Quoted(log) + " " + options + " " + Quoted(image) + " 2>&1";
+  const std::string command =
+      environment + " " + Quoted(VARNEL_CLI) + (link.empty() ? "" : " --link " + Quoted(link)) +
+      " --log " + Quoted(log) + " " + options + " " + Quoted(image) + " 2>" + Quoted(errors);
   const ShellRun run = RunShellCommand(command);
+  std::ifstream errorText(errors);
   Outcome outcome;
-  outcome.output = run.output;
+  outcome.output = run.output + std::string(std::istreambuf_iterator<char>(errorText), {});
+  outcome.lastLine = LastLine(run.output);
   outcome.exitStatus = run.exitStatus;
   outcome.logLine = LastLogLine(log);
   return outcome;
@@ -62,42 +73,48 @@ TEST(OutcomeTable, EveryRowOnTheVirtualAdapter) {
     bool emptyImage;
     const char* outcome;
     int exitStatus;
-    const char* text;  // a line varnel-cli prints for it
+    const char* text;      // a line varnel-cli prints for it
+    const char* lastWord;  // the last line of its standard output: the outcome's short text
   };
   const std::string virtualLink = VIRTUAL_QUORLINK;
   const Row rows[] = {
       {"whole job", VirtualAdapterKeys(""), virtualLink, false, "success", 0,
-       "Verify Successfully!"},
+       "Verify Successfully!", "Verify Successfully!"},
       {"packet given up", VirtualAdapterKeys("drop-after=40"), virtualLink, false, "program-fail",
-       1, "Program fail!"},
+       1, "Program fail!", "Program fail!"},
       {"lead-in reset refused", VirtualAdapterKeys("refuse-reset=1"), virtualLink, false,
        "program-fail", 1,
-       "the lead-in step could not open the link (the adapter refused its reset)"},
+       "the lead-in step could not open the link (the adapter refused its reset)", "Program fail!"},
       {"preparation reset refused", VirtualAdapterKeys("refuse-reset=2"), virtualLink, false,
        "program-fail", 1,
-       "the preparation step could not open the link (the adapter refused its reset)"},
+       "the preparation step could not open the link (the adapter refused its reset)",
+       "Program fail!"},
       {"closing check reset refused", VirtualAdapterKeys("refuse-reset=4"), virtualLink, false,
-       "program-fail", 1, "the adapter did not answer the closing check of the program step"},
+       "program-fail", 1, "the adapter did not answer the closing check of the program step",
+       "Program fail!"},
       {"flipped cell", VirtualAdapterKeys("flip=100:0x04"), virtualLink, false, "verify-false", 1,
-       "Verify false! 1"},
+       "Verify false! 1", "Verify false! 1"},
       {"verify reset refused", VirtualAdapterKeys("refuse-reset=5"), virtualLink, false,
        "verify-not-opened", 1,
-       "the verify step could not open the link (the adapter refused its reset)"},
+       "the verify step could not open the link (the adapter refused its reset)", "Not verified!"},
       {"finish reset refused", VirtualAdapterKeys("refuse-reset=6"), virtualLink, false,
        "finish-not-sent", 1,
-       "the finish step could not open the link (the adapter refused its reset)"},
+       "the finish step could not open the link (the adapter refused its reset)",
+       "Finish not sent!"},
       {"empty image", VirtualAdapterKeys(""), virtualLink, true, "nothing-verified", 1,
-       "Nothing was verified: the image is empty"},
+       "Nothing was verified: the image is empty", "Nothing verified!"},
       {"no adapter", VirtualAdapterKeys("no-adapter"), virtualLink, false, "no-adapter", 3,
-       "no adapter found (link library"},
+       "no adapter found (link library", "No adapter found!"},
       {"program reset refused", VirtualAdapterKeys("refuse-reset=3"), virtualLink, false,
-       "adapter-reset-refused", 3, "adapter found but it refused the reset"},
+       "adapter-reset-refused", 3, "adapter found but it refused the reset",
+       "Adapter reset refused!"},
       {"library missing", VirtualAdapterKeys(""), "/nonexistent/libquorlink.so", false,
-       "library-not-loadable", 3, "cannot load the link library /nonexistent/libquorlink.so"},
+       "library-not-loadable", 3, "cannot load the link library /nonexistent/libquorlink.so",
+       "Link library not loadable!"},
       {"node not openable", VirtualAdapterKeys("unopenable"), virtualLink, false,
-       "adapter-not-accessible", 5, "adapter found but not accessible"},
+       "adapter-not-accessible", 5, "adapter found but not accessible", "Adapter not accessible!"},
       {"library raises an error", "FAKE_QUORLINK_DEVICE_INI=1x", FAKE_QUORLINK, false,
-       "ended-early", 1, "the job ended early"},
+       "ended-early", 1, "the job ended early", "Job ended early!"},
   };
   TempFolder folder;
   const std::string image = folder.Write("image.bin", ImageBytes(4096, 7));
@@ -108,6 +125,7 @@ TEST(OutcomeTable, EveryRowOnTheVirtualAdapter) {
         RunCli(folder, row.environment, row.link, "", row.emptyImage ? empty : image);
     EXPECT_EQ(outcome.exitStatus, row.exitStatus) << outcome.output;
     EXPECT_NE(outcome.output.find(row.text), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.lastLine, row.lastWord) << outcome.output;
     ASSERT_TRUE(outcome.logLine.is_object()) << outcome.output;
     EXPECT_EQ(outcome.logLine["outcome"], row.outcome);
     EXPECT_EQ(outcome.logLine["exit"], row.exitStatus);
