@@ -93,6 +93,28 @@ TEST(AppendLogWindows, ALineNeverContinuesALineThatAnotherWriterLeftCut) {
   fs::remove(file);
 }
 
+// Another program's lock that is never let go: the append gives up, says why and writes nothing.
+TEST(AppendLogWindows, ALockHeldElsewhereIsWaitedForOnlySoLong) {
+  const fs::path file = fs::temp_directory_path() / "varnel-append-log-held.log";
+  fs::remove(file);
+  const HANDLE holder =
+      CreateFileW(file.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  OVERLAPPED whole{};
+  ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
+  std::string error;
+  auto log = varnel::AppendLog::Open(file.string(), error);
+  ASSERT_NE(log, nullptr) << error;
+  EXPECT_FALSE(log->AppendLine("{\"chip\":1}\n", error));
+  EXPECT_EQ(error,
+            "cannot lock it: another program has held its lock for 5 s without writing to it");
+  log.reset();
+  CloseHandle(holder);
+  EXPECT_EQ(fs::file_size(file), 0u);
+  fs::remove(file);
+}
+
 TEST(AppendLogWindows, RefusesAFolder) {
   std::string error;
   EXPECT_EQ(varnel::AppendLog::Open(fs::temp_directory_path().string(), error), nullptr);
