@@ -116,6 +116,10 @@ std::string NeverSent(int count) {
 std::string GaveUp(const std::string& step, const std::string& packet) {
   return "varnel-cli: the " + step + " step gave up " + packet + " after 3 attempts\n";
 }
+// The last line of a job that did not succeed: its outcome's short text.
+const std::string kEndsProgramFail = "Program fail!\n";
+const std::string kEndsNoAdapter = "No adapter found!\n";
+const std::string kEndsNotLoadable = "Link library not loadable!\n";
 const std::string kFinishDropped =
     "varnel-cli: the finish packet was not sent: the verify pass had stopped\n";
 
@@ -124,69 +128,78 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CliCase{"good_job", "", "LINK IMAGE", 0, kProgramOk + kVerified, ""},
         // Image byte 10 is 10 * 7 + 1 = 0x47; the adapter returns it inverted.
-        CliCase{"verify_failure", "FAKE_QUORLINK_CORRUPT=10", "LINK IMAGE", 1,
-                kProgramOk + VerifyFalse(1) +
-                    "First difference at address 0x00000A: sent 47, read back B8\n",
-                ""},
+        CliCase{
+            "verify_failure", "FAKE_QUORLINK_CORRUPT=10", "LINK IMAGE", 1,
+            kProgramOk + VerifyFalse(1) +
+                "First difference at address 0x00000A: sent 47, read back B8\nVerify false! 1\n",
+            ""},
         CliCase{"lead_in_given_up", "FAKE_QUORLINK_WRITES=000", "LINK IMAGE", 1,
-                kProgramFail + kVerified, GaveUp("lead-in", "the lead-in packet")},
+                kProgramFail + kVerified + kEndsProgramFail,
+                GaveUp("lead-in", "the lead-in packet")},
         CliCase{"preparation_1_given_up", "FAKE_QUORLINK_WRITES=1000", "LINK IMAGE", 1,
-                kProgramFail + kVerified, GaveUp("preparation", "preparation packet 1 of 3")},
+                kProgramFail + kVerified + kEndsProgramFail,
+                GaveUp("preparation", "preparation packet 1 of 3")},
         CliCase{"preparation_2_given_up", "FAKE_QUORLINK_WRITES=11000", "LINK IMAGE", 1,
-                kProgramFail + kVerified, GaveUp("preparation", "preparation packet 2 of 3")},
+                kProgramFail + kVerified + kEndsProgramFail,
+                GaveUp("preparation", "preparation packet 2 of 3")},
         CliCase{"preparation_3_given_up", "FAKE_QUORLINK_WRITES=111000", "LINK IMAGE", 1,
-                kProgramFail + kVerified, GaveUp("preparation", "preparation packet 3 of 3")},
+                kProgramFail + kVerified + kEndsProgramFail,
+                GaveUp("preparation", "preparation packet 3 of 3")},
         // No image byte went out: erased memory reads back FF, yet none of it is confirmed.
         CliCase{"header_given_up", "FAKE_QUORLINK_WRITES=1111000", "LINK IMAGE", 1,
-                kProgramFail + VerifyFalse(200) + NeverSent(200),
+                kProgramFail + VerifyFalse(200) + NeverSent(200) + kEndsProgramFail,
                 GaveUp("program", "the program header")},
         CliCase{"first_image_packet_given_up", "FAKE_QUORLINK_WRITES=11111000", "LINK IMAGE", 1,
-                kProgramFail + VerifyFalse(200) + NeverSent(200),
+                kProgramFail + VerifyFalse(200) + NeverSent(200) + kEndsProgramFail,
                 GaveUp("program", "image packet 1 of 4")},
         CliCase{"middle_image_packet_given_up", "FAKE_QUORLINK_WRITES=111111000", "LINK IMAGE", 1,
-                kProgramFail + VerifyFalse(136) + NeverSent(136),
+                kProgramFail + VerifyFalse(136) + NeverSent(136) + kEndsProgramFail,
                 GaveUp("program", "image packet 2 of 4")},
         CliCase{"last_image_packet_given_up", "FAKE_QUORLINK_WRITES=11111111000", "LINK IMAGE", 1,
-                kProgramFail + VerifyFalse(8) + NeverSent(8),
+                kProgramFail + VerifyFalse(8) + NeverSent(8) + kEndsProgramFail,
                 GaveUp("program", "image packet 4 of 4")},
-        CliCase{"read_command_given_up", "FAKE_QUORLINK_WRITES=111111111000", "LINK IMAGE", 1,
-                kProgramOk + VerifyFalse(200) +
-                    "Read-back stopped early: 200 image bytes were not read back\n",
-                GaveUp("verify", "the read command") + kFinishDropped},
-        CliCase{"read_back_packet_failed", "FAKE_QUORLINK_READS=10", "LINK IMAGE", 1,
-                kProgramOk + VerifyFalse(136) +
-                    "Read-back stopped early: 136 image bytes were not read back\n",
-                "varnel-cli: the verify step gave up read-back packet 2 of 4: the read failed\n" +
-                    kFinishDropped},
+        CliCase{
+            "read_command_given_up", "FAKE_QUORLINK_WRITES=111111111000", "LINK IMAGE", 1,
+            kProgramOk + VerifyFalse(200) +
+                "Read-back stopped early: 200 image bytes were not read back\nVerify false! 200\n",
+            GaveUp("verify", "the read command") + kFinishDropped},
+        CliCase{
+            "read_back_packet_failed", "FAKE_QUORLINK_READS=10", "LINK IMAGE", 1,
+            kProgramOk + VerifyFalse(136) +
+                "Read-back stopped early: 136 image bytes were not read back\nVerify false! 136\n",
+            "varnel-cli: the verify step gave up read-back packet 2 of 4: the read failed\n" +
+                kFinishDropped},
         CliCase{"finish_given_up", "FAKE_QUORLINK_WRITES=1111111111000", "LINK IMAGE", 1,
-                kProgramOk + kVerified, GaveUp("finish", "the finish packet")},
+                kProgramOk + kVerified + "Finish not sent!\n",
+                GaveUp("finish", "the finish packet")},
         CliCase{"closing_check_failed", "FAKE_QUORLINK_DEVICE_INI=11101", "LINK IMAGE", 1,
-                kProgramFail + kVerified,
+                kProgramFail + kVerified + kEndsProgramFail,
                 "varnel-cli: the adapter did not answer the closing check of the program step\n"},
         CliCase{"lead_in_step_unopened", "FAKE_QUORLINK_DEVICE_INI=0", "LINK IMAGE", 1,
-                kProgramFail + kVerified,
+                kProgramFail + kVerified + kEndsProgramFail,
                 "varnel-cli: the lead-in step could not open the link (no adapter found)\n"},
         CliCase{"verify_step_unopened", "FAKE_QUORLINK_DEVICE_INI=11110", "LINK IMAGE", 1,
-                kProgramOk,
+                kProgramOk + "Not verified!\n",
                 "varnel-cli: the verify step could not open the link (no adapter found): nothing "
                 "was verified\n"},
         CliCase{"finish_step_unopened", "FAKE_QUORLINK_DEVICE_INI=111110", "LINK IMAGE", 1,
-                kProgramOk + kVerified,
+                kProgramOk + kVerified + "Finish not sent!\n",
                 "varnel-cli: the finish step could not open the link (no adapter found)\n"},
-        CliCase{"program_step_unopened", "FAKE_QUORLINK_DEVICE_INI=110", "LINK IMAGE", 3, "",
+        CliCase{"program_step_unopened", "FAKE_QUORLINK_DEVICE_INI=110", "LINK IMAGE", 3,
+                kEndsNoAdapter, "varnel-cli: no adapter found (link library FAKE)\n"},
+        CliCase{"no_adapter", "FAKE_QUORLINK_DEVICE_INI=0000", "LINK IMAGE", 3, kEndsNoAdapter,
                 "varnel-cli: no adapter found (link library FAKE)\n"},
-        CliCase{"no_adapter", "FAKE_QUORLINK_DEVICE_INI=0000", "LINK IMAGE", 3, "",
-                "varnel-cli: no adapter found (link library FAKE)\n"},
-        CliCase{"link_library_missing", "", "--link /nonexistent/libquorlink.so IMAGE", 3, "",
+        CliCase{"link_library_missing", "", "--link /nonexistent/libquorlink.so IMAGE", 3,
+                kEndsNotLoadable,
                 "varnel-cli: cannot load the link library /nonexistent/libquorlink.so: "
                 "/nonexistent/libquorlink.so: cannot open shared object file: No such file or "
                 "directory\n"},
-        CliCase{"link_library_text_file", "", "--link TEXT IMAGE", 3, "",
+        CliCase{"link_library_text_file", "", "--link TEXT IMAGE", 3, kEndsNotLoadable,
                 "varnel-cli: cannot load the link library TEXT: TEXT: ", true},
-        CliCase{"link_library_folder", "", "--link FOLDER IMAGE", 3, "",
+        CliCase{"link_library_folder", "", "--link FOLDER IMAGE", 3, kEndsNotLoadable,
                 "varnel-cli: cannot load the link library FOLDER: FOLDER: ", true},
         CliCase{"link_library_without_device_ini", "",
-                "--link '" FAKE_LINK_WITHOUT_DEVICE_INI "' IMAGE", 3, "",
+                "--link '" FAKE_LINK_WITHOUT_DEVICE_INI "' IMAGE", 3, kEndsNotLoadable,
                 "varnel-cli: cannot load the link library " FAKE_LINK_WITHOUT_DEVICE_INI
                 ": it has no entry point DeviceIni\n"},
         // A library without adapter IDs: DeviceIni tells whether its first adapter is there.
@@ -236,7 +249,8 @@ TEST(CliEmptyImage, IsNotReportedAsVerified) {
   const CliRun run = RunCli(folder, "-", "--link '" FAKE_LINK_RECORDING "' '" + image + "'");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, FingerprintLine(image, {}) +
-                         "Program...\nProgram OK!\nNothing was verified: the image is empty\n");
+                         "Program...\nProgram OK!\nNothing was verified: the image is empty\n"
+                         "Nothing verified!\n");
 }
 
 // Outcomes that other parts of the program record (the adapter lock, the access check, the
