@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Windows cross builds with mingw-w64: builds the x86_64 and i686 presets, checks the export table
 # of both Quorlink.dll files and that they, varnel.exe and varnel-cli.exe import only system DLLs
-# and carry the project's version (and the programs the icon) in their resources, runs the x86_64 test programs under wine64, and the Win32 window's tests under wine64 on a
-# virtual X server at 96 and at 120 dpi (VARNEL_TEST_DISPLAY names the display to use; by default
-# Xvfb picks a free one).
+# and carry the project's version (and the programs the icon) in their resources, runs the x86_64
+# test programs under wine64, and the Win32 window's tests and the link library's message box test
+# under wine64 on a virtual X server at 96 and at 120 dpi (VARNEL_TEST_DISPLAY names the display
+# to use; by default Xvfb picks a free one).
 # Exits non-zero when any of that fails. The summary counts the results of the test programs (see
 # result-counts.sh) and hands them to scripts/test.sh.
 set -uo pipefail
@@ -151,12 +152,17 @@ set_screen_dpi() {  # set_screen_dpi DPI|default
 run_window_tests_at() {  # run_window_tests_at DPI
   (cd build-win64/bin && VARNEL_EXPECT_DPI=$1 wine_in_prefix varnel_win32_tests.exe)
 }
+# The link library's message box, in the same screens.
+run_message_box_tests() {
+  (cd build-win64/bin && wine_in_prefix quorlink_message_box_tests.exe)
+}
 run_window_tests() {
   local status=0
   for dpi in 96 120; do
     echo "-- at $dpi dpi"
     set_screen_dpi "$dpi"
     run_counted add_gtest_results run_window_tests_at "$dpi" || status=1
+    run_counted add_gtest_results run_message_box_tests || status=1
   done
   set_screen_dpi default
   return $status
@@ -241,7 +247,7 @@ step_after "$i686_build" -- "i686 version resources and icons" check_resources b
 step_after "$x86_64_build" "$prefix" -- "x86_64 tests under wine64" run_wine_tests
 step "$x_server" start_virtual_display
 step_after "$x86_64_build" "$prefix" "$x_server" -- \
-  "x86_64 window tests under wine64 at 96 and 120 dpi" run_window_tests
+  "x86_64 window and message box tests under wine64 at 96 and 120 dpi" run_window_tests
 step_after "$x86_64_build" "$prefix" "$x_server" -- \
   "x86_64 varnel.exe and varnel-cli.exe: whole jobs on the virtual adapter DLL" \
   run_virtual_adapter_jobs
