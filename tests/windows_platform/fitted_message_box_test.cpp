@@ -83,8 +83,9 @@ SeenBox OpenAndRead(bool fitted, const char* text, const char* title) {
 }
 
 // The box's title must stay readable in a title bar that also holds the window's icon and three
-// buttons, drawn in a window manager's font up to half as wide again, and its text whole, whether the system made the box too narrow for its title (a short
-// text) or not; a box that is wide enough stays as the system makes it.
+// buttons, drawn in a window manager's font up to half as wide again, and its text whole,
+// whether the system made the box too narrow for its title (a short text) or not; a box that is
+// wide enough stays as the system makes it.
 TEST(FittedMessageBoxTest, TitleAndTextFitAndAWideBoxKeepsItsWidth) {
   struct Case {
     const char* text;
