@@ -20,7 +20,7 @@ test_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 libc6-i386
   qemu-system-x86 busybox-static cpio libhidapi-dev
-  dpkg-dev lintian nsis zip unzip file
+  dpkg-dev lintian nsis zip unzip file python3
 )
 
 bench_packages=(

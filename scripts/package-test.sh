@@ -3,8 +3,8 @@
 #   - the .deb from build/ (needs the kernel system test's programs: -DVARNEL_SYSTEM_TEST=ON):
 #     contents, lintian, unpacked programs with planted libraries around them, and the kernel
 #     system test run with the unpacked programs and library;
-#   - the zip and the installer from build-win64/ and build-win32/: contents, and the x86_64
-#     installer under wine64;
+#   - the zip and the installer from build-win64/ and build-win32/: contents, the files' version
+#     resources and icons, and the x86_64 installer under wine64;
 #   - the MIT licence (LICENSE) in each: the .deb's machine-readable copyright file, the zips'
 #     LICENSE.txt and the installers' licence page.
 # Packages land in build/packages/. Exits non-zero when any of that fails. The summary counts the
@@ -131,6 +131,20 @@ windows_zip_contents() {  # windows_zip_contents BUILD_DIR
   same_list "files of $(basename "$zip_file")" "$expected" "$actual"
 }
 
+# Explorer's Details tab and icon of each file as the zip delivers it (stripped): a version
+# resource with the project's version in all three, an icon in the programs.
+windows_resources_of() {  # windows_resources_of BUILD_DIR
+  local zip_file=${windows_zip[$1]} folder version unpacked_zip programs=()
+  folder=$(basename "$zip_file" .zip)
+  version=$(sed -n 's/^version //p' "$1/packaging/package.txt")
+  unpacked_zip=$work/$folder-files
+  rm -rf "$unpacked_zip" && unzip -q "$zip_file" -d "$unpacked_zip" || return 1
+  mapfile -t programs < <(sed -n "s|^file \(.*\.exe\)$|$unpacked_zip/$folder/\1|p" \
+    "$1/packaging/package.txt")
+  python3 packaging/windows/pe_resources.py "$version" "$unpacked_zip/$folder/Quorlink.dll" &&
+    python3 packaging/windows/pe_resources.py "$version" --icon "${programs[@]}"
+}
+
 installer_under_wine() {
   local setup=${windows_installer[build-win64]}
   run_counted add_pass_fail_lines bash packaging/windows/installer_test.sh "$setup" \
@@ -165,6 +179,10 @@ step_after "$win64_packages" -- \
 step_after "$win32_packages" -- \
   "Windows build-win32: LICENSE.txt in the zip, licence page in the installer" \
   windows_licence_of build-win32
+step_after "$win64_packages" -- "Windows x86_64 files: version resource and icon" \
+  windows_resources_of build-win64
+step_after "$win32_packages" -- "Windows i686 files: version resource and icon" \
+  windows_resources_of build-win32
 step_after "$win64_packages" -- "Windows x86_64 installer under wine64" installer_under_wine
 step_after "$win32_packages" -- "Windows i686 installer is a 32-bit NSIS installer" \
   i686_installer_format

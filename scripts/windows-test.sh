@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Windows cross builds with mingw-w64: builds the x86_64 and i686 presets, checks the export table
-# of both Quorlink.dll files and that they, varnel.exe and varnel-cli.exe import only system DLLs,
-# runs the x86_64 test programs under wine64, and the Win32 window's tests under wine64 on a
-# virtual X server at 96 and at 120 dpi (VARNEL_TEST_DISPLAY names the display to use; by default
-# Xvfb picks a free one).
+# of both Quorlink.dll files and that they, varnel.exe and varnel-cli.exe import only system DLLs
+# and carry the project's version (and the programs the icon) in their resources, runs the x86_64
+# test programs under wine64, and the Win32 window's tests and the link library's message box test
+# under wine64 on a virtual X server at 96 and at 120 dpi (VARNEL_TEST_DISPLAY names the display
+# to use; by default Xvfb picks a free one).
 # Exits non-zero when any of that fails. The summary counts the results of the test programs (see
 # result-counts.sh) and hands them to scripts/test.sh.
 set -uo pipefail
@@ -117,6 +118,15 @@ check_deliverables() {  # check_deliverables TRIPLET BUILD_DIR OLDEST_SUBSYSTEM_
   done
 }
 
+# What Explorer shows of them: the project's version in all three, the icon in the programs.
+check_resources() {  # check_resources BUILD_DIR
+  local version
+  version=$(sed -n 's/^version //p' "$1/packaging/package.txt")
+  python3 packaging/windows/pe_resources.py "$version" "$1/bin/Quorlink.dll" &&
+    python3 packaging/windows/pe_resources.py "$version" --icon "$1/bin/varnel-cli.exe" \
+      "$1/bin/varnel.exe"
+}
+
 run_wine_tests() {
   run_counted add_ctest_results ctest --test-dir build-win64 --output-on-failure -j "$jobs"
 }
@@ -142,12 +152,17 @@ set_screen_dpi() {  # set_screen_dpi DPI|default
 run_window_tests_at() {  # run_window_tests_at DPI
   (cd build-win64/bin && VARNEL_EXPECT_DPI=$1 wine_in_prefix varnel_win32_tests.exe)
 }
+# The link library's message box, in the same screens.
+run_message_box_tests() {
+  (cd build-win64/bin && wine_in_prefix quorlink_message_box_tests.exe)
+}
 run_window_tests() {
   local status=0
   for dpi in 96 120; do
     echo "-- at $dpi dpi"
     set_screen_dpi "$dpi"
     run_counted add_gtest_results run_window_tests_at "$dpi" || status=1
+    run_counted add_gtest_results run_message_box_tests || status=1
   done
   set_screen_dpi default
   return $status
@@ -227,10 +242,12 @@ step_after "$x86_64_build" -- \
 step_after "$i686_build" -- \
   "i686 Quorlink.dll exports, Quorlink.dll, varnel-cli.exe and varnel.exe imports" \
   check_deliverables i686-w64-mingw32 build-win32 5.1
+step_after "$x86_64_build" -- "x86_64 version resources and icons" check_resources build-win64
+step_after "$i686_build" -- "i686 version resources and icons" check_resources build-win32
 step_after "$x86_64_build" "$prefix" -- "x86_64 tests under wine64" run_wine_tests
 step "$x_server" start_virtual_display
 step_after "$x86_64_build" "$prefix" "$x_server" -- \
-  "x86_64 window tests under wine64 at 96 and 120 dpi" run_window_tests
+  "x86_64 window and message box tests under wine64 at 96 and 120 dpi" run_window_tests
 step_after "$x86_64_build" "$prefix" "$x_server" -- \
   "x86_64 varnel.exe and varnel-cli.exe: whole jobs on the virtual adapter DLL" \
   run_virtual_adapter_jobs

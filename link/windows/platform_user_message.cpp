@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "../user_message.h"
+#include "fitted_message_box.h"
 
 namespace quorlink {
 
@@ -29,7 +30,7 @@ void ShowPlatformUserMessage(const char* text) {
   }
   // Owned by the caller's active window, so that the box is modal to the program that called the
   // export; MessageBoxA returns only once the user has dismissed it.
-  MessageBoxA(GetActiveWindow(), text, "Quorlink", MB_OK);
+  ShowFittedMessageBox(GetActiveWindow(), text, "Quorlink", MB_OK);
 }
 
 }  // namespace quorlink

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The x86_64 installer under wine64, in a wine prefix of its own: installs silently, checks the
-# installed files, the uninstaller's registry entry and the Start-menu entry, runs the installed
+# installed files, the uninstaller's registry entry (with its icon, version and publisher) and the
+# Start-menu entry, runs the installed
 # varnel-cli.exe (no adapter under wine: exit 3), uninstalls silently and checks that nothing is
 # left behind.
 #
@@ -46,9 +47,25 @@ installed=$(cd "$folder" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)
 check "C:\\Varnel holds exactly: $(paste -sd' ' <<<"$expected")" test "$installed" == "$expected"
 check "the uninstaller is registered" \
   bash -c "\"$wine64\" reg query '$uninstall_key' /v UninstallString 2>/dev/null | grep -q 'uninstall.exe'"
+registry_value() {  # registry_value NAME: a text value of the uninstaller's entry
+  "$wine64" reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$1 *REG_SZ *//p"
+}
+icon_program=varnel-cli.exe
 if grep -qx 'file varnel.exe' "$manifest"; then
   check "the Start menu has an entry for varnel" test -f "$start_menu_entry"
+  icon_program=varnel.exe
 fi
+# What the list of installed programs shows: the program's icon, the version, the publisher.
+version=$(sed -n 's/^version //p' "$manifest")
+publisher=$(sed -n 's/^publisher //p' "$manifest")
+for expected in "DisplayIcon=C:\\Varnel\\$icon_program,0" "DisplayVersion=$version" \
+  "Publisher=$publisher"; do
+  name=${expected%%=*}
+  found=$(registry_value "$name")
+  check "the uninstaller's $name is ${expected#*=} (got ${found:-nothing})" \
+    test "$found" == "${expected#*=}"
+done
 
 printf 'image' >"$drive_c/image.bin"
 status=0

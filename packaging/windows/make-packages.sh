@@ -14,6 +14,7 @@ manifest=$build/packaging/package.txt
 [[ -f $manifest ]] || { echo "make-packages: $build is not a Windows build" >&2; exit 1; }
 version=$(sed -n 's/^version //p' "$manifest")
 arch=$(sed -n 's/^arch //p' "$manifest")
+publisher=$(sed -n 's/^publisher //p' "$manifest")
 
 name=varnel-$version-windows-$arch
 work=$out/$name-work
@@ -28,7 +29,8 @@ rm -f "$zip_file"
 
 setup=$out/$name-setup.exe
 # The log at full detail names every page and file the installer was built with.
-makensis -V4 -NOCD -DARCH="$arch" -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" \
-  "$here/varnel.nsi" >"$work/makensis.log"
+makensis -V4 -NOCD -DARCH="$arch" -DVERSION="$version" -DPUBLISHER="$publisher" \
+  -DICON="$here/varnel.ico" -DSTAGE="$stage" -DOUTFILE="$setup" "$here/varnel.nsi" \
+  >"$work/makensis.log"
 echo "$zip_file"
 echo "$setup"

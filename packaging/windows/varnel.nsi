@@ -3,7 +3,8 @@
 ; registered with Windows.
 ; Silent with /S (the folder with /D=...), uninstall silently with uninstall.exe /S.
 ;
-; makensis -DARCH=x86_64|i686 -DVERSION=x.y.z -DSTAGE=<staged install> -DOUTFILE=<setup.exe>
+; makensis -DARCH=x86_64|i686 -DVERSION=x.y.z -DPUBLISHER=<name> -DICON=<varnel.ico>
+;          -DSTAGE=<staged install> -DOUTFILE=<setup.exe>
 Unicode true
 !if "${ARCH}" == "x86_64"
   Target amd64-unicode
@@ -19,6 +20,8 @@ Unicode true
 
 Name "Varnel ${VERSION}"
 OutFile "${OUTFILE}"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 ShowInstDetails show
@@ -42,13 +45,17 @@ Section "Install"
   File "${STAGE}\LICENSE.txt"
 !if /FileExists "${STAGE}\varnel.exe"
   File "${STAGE}\varnel.exe"
-  CreateShortcut "$SMPROGRAMS\Varnel.lnk" "$INSTDIR\varnel.exe"
+  CreateShortcut "$SMPROGRAMS\Varnel.lnk" "$INSTDIR\varnel.exe" "" "$INSTDIR\varnel.exe" 0
+  !define PROGRAM_WITH_ICON "varnel.exe"
+!else
+  !define PROGRAM_WITH_ICON "varnel-cli.exe"
 !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Varnel"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM_WITH_ICON},0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Varnel Maintainers"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "application_icon.h"
 #include "gui/error_text.h"
 #include "gui/window_options.h"
 #include "message_box_error_display.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
                    varnel::WindowUsageText().c_str());
       if (HasDisplay()) {
         QApplication application(qt_argc, qt_argv);
+        application.setWindowIcon(varnel::ApplicationIcon());
         varnel::MessageBoxErrorDisplay().Show(varnel::ErrorDisplayText(commandLine.error) + "\n\n" +
                                               varnel::WindowUsageTextForBox());
       }
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
     const QtMessageHandler previousHandler = qInstallMessageHandler(ExitOnFatalStartMessage);
     QApplication application(qt_argc, qt_argv);
     qInstallMessageHandler(previousHandler);
+    application.setWindowIcon(varnel::ApplicationIcon());
     try {
       varnel::TRCom window(commandLine.options);
       varnel::RCom = &window;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "application_icon.h"
 #include "gui/error_text.h"
 #include "open_dialog.h"
 #include "program_title.h"
@@ -44,15 +45,17 @@ int TRCom::Scaled(int pixels_at_120_dpi) const {
 
 void TRCom::Create(HINSTANCE instance) {
   background_ = CreateSolidBrush(kSkyBlue);
-  WNDCLASSA frame_class = {};
+  WNDCLASSEXA frame_class = {};
+  frame_class.cbSize = sizeof(frame_class);
   frame_class.lpfnWndProc = FrameProc;
   frame_class.hInstance = instance;
   frame_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  frame_class.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  frame_class.hIcon = ApplicationIcon(instance, IconSize::kLarge);
+  frame_class.hIconSm = ApplicationIcon(instance, IconSize::kSmall);
   frame_class.hbrBackground = background_;
   frame_class.lpszClassName = kFrameClass;
   // A second window of the class (tests) finds it registered already.
-  if (!RegisterClassA(&frame_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!RegisterClassExA(&frame_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     throw VarnelError("The window class could not be registered");
   }
   frame_ = CreateWindowExA(0, kFrameClass, "USB Varnel", kFrameStyle, CW_USEDEFAULT, CW_USEDEFAULT,

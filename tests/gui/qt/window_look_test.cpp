@@ -8,6 +8,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "application_icon.h"
 #include "window_fixture.h"
 #include "window_fonts.h"
 
@@ -156,6 +157,22 @@ TEST_F(WindowTest, LabelSizesToItsTextAndStaysOnTopOfTheGauge) {
   for (int progress : {50, 100}) {
     window_->SetGaugeProgress(progress);
     EXPECT_TRUE(LabelShowsWhite(*window_)) << progress;
+  }
+}
+
+// The icon is a resource of a static library: a program that links it without the resource's
+// initialiser gets an empty icon and the window system's generic one, silently.
+TEST(ApplicationIconTest, HasEverySizeItWasMadeIn) {
+  const QIcon icon = ApplicationIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+    const QImage drawn = icon.pixmap(size).toImage();
+    EXPECT_EQ(drawn.size(), QSize(size, size));
+    // Transparent at the corner, drawn in the middle: the picture, not a blank of the right size.
+    EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0);
+    EXPECT_GT(qAlpha(drawn.pixel(size / 2, size * 3 / 4)), 0);
   }
 }
 
