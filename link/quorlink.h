@@ -36,13 +36,14 @@ QUORLINK_API unsigned char* QUORLINK_CALL ReadBuffer(unsigned char* pData, int n
 // the USB device (e.g. "1-1.2"), on Windows the location of the USB device (e.g. "14.0-2.1": the
 // host controller's PCI device and function, then the ports from the root hub down); a Linux
 // HID device not on USB (uhid) has its parent folder's name and its physical path instead. IDs
-// are made of letters, digits, '.', '_' and '-'. An adapter whose place the system does not
-// tell has the ID "unknown". DeviceIni takes the first adapter in the order the system lists its
-// collections, which need not be the first ID listed; DeviceIniById opens a named one. The two
-// channels are library-wide, so one process works with one adapter at a time: programming
-// several at once takes one process per adapter. Both functions below came after the first
-// three (ordinals 4 and 5); a caller looks them up at run time and, when a library lacks them,
-// works with DeviceIni on the first adapter.
+// are made of letters, digits, '.', '_' and '-'. An adapter whose place Windows does not tell
+// (wine tells none) has its device's instance ID instead, e.g.
+// "HID_VID_1130_PID_0202_0_0000_0_1", so that no two adapters share an ID. DeviceIni takes the
+// first adapter in the order the system lists its collections, which need not be the first ID
+// listed; DeviceIniById opens a named one. The two channels are library-wide, so one process
+// works with one adapter at a time: programming several at once takes one process per adapter. Both
+// functions below came after the first three (ordinals 4 and 5); a caller looks them up at run time
+// and, when a library lacks them, works with DeviceIni on the first adapter.
 
 // Writes the IDs of the attached adapters into buffer, in port order ("1-1.2" before "1-1.10"),
 // each ended by a NUL, and an empty string after the last (so two NULs end the list, and an

@@ -8,6 +8,7 @@
 
 #include "adapter/adapter_identity.h"
 #include "adapter/ascii_case.h"
+#include "adapter/port_id.h"
 #include "adapter/windows/usb_port_id.h"
 
 namespace adapter {
@@ -81,13 +82,18 @@ bool HidInterfaceList::SelectedPath(std::uint32_t index, std::string& path) {
 }
 
 std::string HidInterfaceList::SelectedUsbDevice(std::uint32_t index) const {
-  if (!PathWasRead(index) || selectedDevice_ == 0) return {};
-  return UsbDeviceOf(tree_, selectedDevice_);
+  if (!PathWasRead(index)) return {};
+  const std::string device = UsbDeviceOf(tree_, selectedDevice_);
+  return device.empty() ? DeviceOfInterfacePath(selectedPath_) : device;
 }
 
 std::string HidInterfaceList::SelectedAdapterPortId(std::uint32_t index) const {
   if (!PathWasRead(index) || !IsAdapterInterfacePath(selectedPath_)) return {};
-  return selectedDevice_ == 0 ? std::string(kUnknownPortId) : PortIdOf(tree_, selectedDevice_);
+  const std::string id = PortIdOf(tree_, selectedDevice_);
+  if (id != kUnknownPortId) return id;
+  // Two adapters whose place and instance the system does not tell still get IDs of their own.
+  const std::string device = DeviceOfInterfacePath(selectedPath_);
+  return device.empty() ? id : PortIdFrom(device);
 }
 
 bool IsAdapterInterfacePath(const std::string& path) {

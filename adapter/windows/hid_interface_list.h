@@ -39,7 +39,8 @@ class HidInterfaceList {
   // The selected member's interface path; false when it cannot be had.
   bool SelectedPath(std::uint32_t index, std::string& path);
   // The device instance ID of the USB device the selected member belongs to (after its path was
-  // read); for a collection that hangs from no USB device, its parent's ID; empty when unknown.
+  // read); for a collection that hangs from no USB device, its parent's ID (usb_port_id.h for a
+  // collection without parent); empty when unknown.
   std::string SelectedUsbDevice(std::uint32_t index) const;
   // The adapter ID (usb_port_id.h) of the selected member (after its path was read); empty when
   // its path does not name the adapter.
@@ -56,7 +57,9 @@ class HidInterfaceList {
   SP_DEVICE_INTERFACE_DATA selected_{};
   std::uint32_t selectedIndex_ = 0;
   bool haveSelected_ = false;
-  DEVINST selectedDevice_ = 0;  // from the path query; 0 before it
+  // From the path query, which tells it along with the path; 0 is a node like any other (wine
+  // numbers its nodes from 0).
+  DEVINST selectedDevice_ = 0;
   std::string selectedPath_;
 };
 

@@ -1,10 +1,12 @@
 #include "adapter/windows/usb_port_id.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
+#include "adapter/ascii_case.h"
 #include "adapter/port_id.h"
 
 namespace adapter {
@@ -47,6 +49,17 @@ std::optional<unsigned> Number(std::string_view text, int base) {
   return value;
 }
 
+// "MI_0A" (an interface number in hex) or "COL02" (a collection number): the part of a device ID
+// that tells one interface or collection of a device from the others.
+bool IsInterfacePart(std::string_view part) {
+  const std::string lower = Lowercase(std::string(part));
+  const auto numbered = [&lower](std::string_view prefix, const char* digits) {
+    return lower.size() > prefix.size() && lower.starts_with(prefix) &&
+           lower.find_first_not_of(digits, prefix.size()) == std::string::npos;
+  };
+  return numbered("mi_", "0123456789abcdef") || numbered("col", "0123456789");
+}
+
 std::string Root(unsigned number) {
   return number == 0 ? std::string() : "root" + std::to_string(number) + ".";
 }
@@ -70,9 +83,48 @@ bool DeviceNodeOf(const DeviceTree& tree, DEVINST collection, DEVINST& device) {
   return true;
 }
 
+std::string WithoutInterfaceParts(std::string_view instanceId) {
+  const std::size_t deviceStart = instanceId.find('\\');
+  const std::size_t deviceEnd = instanceId.rfind('\\');
+  if (deviceStart == std::string_view::npos || deviceEnd == deviceStart) {
+    return std::string(instanceId);
+  }
+  std::string id(instanceId.substr(0, deviceStart + 1));
+  const std::string_view deviceId = instanceId.substr(deviceStart + 1, deviceEnd - deviceStart - 1);
+  bool first = true;
+  for (std::size_t start = 0; start <= deviceId.size();) {
+    const std::size_t end = std::min(deviceId.find('&', start), deviceId.size());
+    const std::string_view part = deviceId.substr(start, end - start);
+    if (!IsInterfacePart(part)) {
+      id += (first ? "" : "&") + std::string(part);
+      first = false;
+    }
+    start = end + 1;
+  }
+  return id + std::string(instanceId.substr(deviceEnd));
+}
+
+std::string DeviceOfInterfacePath(std::string_view path) {
+  constexpr std::string_view kPrefix = "\\\\?\\";
+  if (!path.starts_with(kPrefix)) return {};
+  path.remove_prefix(kPrefix.size());
+  // Enumerator, device ID and instance, then the interface class.
+  const std::size_t first = path.find('#');
+  const std::size_t second = first == std::string_view::npos ? first : path.find('#', first + 1);
+  const std::size_t third = second == std::string_view::npos ? second : path.find('#', second + 1);
+  if (third == std::string_view::npos || first == 0 || second == first + 1 || third == second + 1) {
+    return {};
+  }
+  std::string instanceId(path.substr(0, third));
+  instanceId[first] = '\\';
+  instanceId[second] = '\\';
+  return WithoutInterfaceParts(instanceId);
+}
+
 std::string UsbDeviceOf(const DeviceTree& tree, DEVINST collection) {
   DEVINST device = 0;
-  return DeviceNodeOf(tree, collection, device) ? tree.InstanceId(device) : std::string();
+  if (DeviceNodeOf(tree, collection, device)) return tree.InstanceId(device);
+  return WithoutInterfaceParts(tree.InstanceId(collection));
 }
 
 std::string PortIdFromLocationPath(std::string_view path) {
@@ -118,7 +170,10 @@ std::string PortIdFromLocationInformation(std::string_view information) {
 
 std::string PortIdOf(const DeviceTree& tree, DEVINST collection) {
   DEVINST device = 0;
-  if (!DeviceNodeOf(tree, collection, device)) return kUnknownPortId;
+  if (!DeviceNodeOf(tree, collection, device)) {
+    const std::string own = UsbDeviceOf(tree, collection);
+    return own.empty() ? std::string(kUnknownPortId) : PortIdFrom(own);
+  }
   for (const std::string& path : tree.TextProperty(device, CM_DRP_LOCATION_PATHS)) {
     const std::string id = PortIdFromLocationPath(path);
     if (!id.empty()) return id;

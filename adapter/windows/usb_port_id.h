@@ -7,8 +7,7 @@
 
 namespace adapter {
 
-// The ID of an adapter whose place the system does not tell (wine gives every collection an
-// empty parent): all such collections count as one adapter.
+// The ID of a collection of which the system tells neither a parent nor an instance ID.
 inline constexpr char kUnknownPortId[] = "unknown";
 
 // The node that stands for a collection's device: the whole USB device it belongs to (its
@@ -16,8 +15,20 @@ inline constexpr char kUnknownPortId[] = "unknown";
 // when the system tells no parent.
 bool DeviceNodeOf(const DeviceTree& tree, DEVINST collection, DEVINST& device);
 
-// The instance ID of that node: equal for the collections of one device; empty without a parent.
+// The instance ID of that node: equal for the collections of one device. For a collection
+// without a parent (wine gives none), its own instance ID without the interface and collection
+// parts, which is equal for the collections of one device there too; empty when the system tells
+// not even that.
 std::string UsbDeviceOf(const DeviceTree& tree, DEVINST collection);
+
+// A collection's instance ID without the interface ("&MI_01") and collection ("&COL02") parts of
+// its device ID: HID\VID_1130&PID_0202&MI_01\0&0000&0&1 gives HID\VID_1130&PID_0202\0&0000&0&1.
+std::string WithoutInterfaceParts(std::string_view instanceId);
+
+// The same from an interface path, for a collection whose instance ID is not told either:
+// \\?\hid#vid_1130&pid_0202&mi_01#0&0000&0&1#{...} gives hid\vid_1130&pid_0202\0&0000&0&1;
+// empty when the path is not of that form.
+std::string DeviceOfInterfacePath(std::string_view path);
 
 // The adapter ID (port_id.h) of a collection, from its device node's location, in this order:
 //  1. the first location path of the form PCIROOT(r)#PCI(ddff)...#USBROOT(u)#USB(p)...: the PCI
@@ -27,7 +38,10 @@ std::string UsbDeviceOf(const DeviceTree& tree, DEVINST collection);
 //  2. the location information Port_#000p.Hub_#000h: "hub<h>-port<p>" (hub numbers follow the
 //     order in which the system found the hubs; systems without location paths have only this);
 //  3. the device node's instance ID (stable for a device without a serial number on one port);
-//  4. kUnknownPortId when the system tells no parent.
+//  4. without a parent, the collection's own instance ID without its interface and collection
+//     parts (UsbDeviceOf), so that two adapters of unknown place never share an ID;
+//  5. kUnknownPortId when the system tells not even that (the interface list then reads the
+//     device from the collection's interface path: DeviceOfInterfacePath).
 std::string PortIdOf(const DeviceTree& tree, DEVINST collection);
 
 // Steps 1 and 2 on their own; empty when the text is not of that form.

@@ -20,9 +20,9 @@ CommandLine UsageError(std::string error) {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  const std::string_view repeated = RepeatedOption(
-      arguments,
-      {"--link", "--adapter", "--log", "--format", "--expect-sha256", kGangWorkerOption});
+  const std::string_view repeated =
+      RepeatedOption(arguments, {"--link", "--adapter", "--log", "--format", "--expect-sha256",
+                                 "--expect-adapters", kGangWorkerOption});
   if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   CommandLine line;
   bool optionsEnded = false;
@@ -75,6 +75,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (TakeOptionValue(arguments, i, "--expect-sha256", value)) {
       if (!IsSha256Text(value)) return UsageError("--expect-sha256 needs 64 hexadecimal digits");
       line.expectedSha256 = value;
+    } else if (TakeOptionValue(arguments, i, "--expect-adapters", value)) {
+      std::string error;
+      line.expectedAdapters = ParseExpectedAdapters(value, error);
+      if (!line.expectedAdapters) return UsageError(error);
     } else {
       return UsageError("unknown option " + PrintableText(argument));
     }
@@ -83,11 +87,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (gang && !line.adapterId.empty()) {
     return UsageError("--gang programs a chip on every adapter: no --adapter");
   }
-  if (line.gangWorkerSet != 0 && (gang || listAdapters || line.series || line.adapterId.empty())) {
+  if (line.gangWorkerSet != 0 &&
+      (gang || listAdapters || line.series || line.adapterId.empty() || line.expectedAdapters)) {
     return UsageError(std::string(kGangWorkerOption) + " is for one adapter's job of a gang");
   }
   if (listAdapters) {
     if (!images.empty()) return UsageError("--list-adapters takes no image file");
+    if (line.expectedAdapters) return UsageError("--list-adapters takes no --expect-adapters");
     if (!line.adapterId.empty())
       return UsageError("--list-adapters lists every adapter: no --adapter");
     line.action = CommandLine::Action::kListAdapters;
@@ -139,6 +145,11 @@ std::string UsageText() {
          "                          starts the next set of chips; with --log, a line per chip\n"
          "                          with its adapter and set. Not with --adapter or\n"
          "                          --list-adapters\n"
+         "  --expect-adapters N|ID,ID,...\n"
+         "                          start a job (with --series: each job; with --gang: each\n"
+         "                          set) only when exactly N adapters, or exactly the adapters\n"
+         "                          with these IDs, are attached; otherwise nothing is sent,\n"
+         "                          a line names the adapters missing or extra, exit status 3\n"
          "  --link FILE             load this link library file instead of the default one\n"
          "  --list-adapters         list the attached adapters, one line each: its ID (the USB\n"
          "                          port it is plugged into) and, on Linux, its hidraw nodes;\n"
@@ -156,7 +167,8 @@ std::string UsageText() {
          "  2    usage or image file error, or an image other than --expect-sha256; nothing\n"
          "       was sent. Also: the log cannot be written, or IMAGE changed during a series\n"
          "  3    no adapter found (or none with the --adapter ID: a line lists the IDs\n"
-         "       attached), the link library cannot be loaded, or the adapter refused its reset\n"
+         "       attached), not the adapters --expect-adapters names, the link library cannot\n"
+         "       be loaded, or the adapter refused its reset\n"
          "  4    adapter busy: another job is using it; nothing was sent\n"
          "  5    adapter found but not accessible to this user; nothing was sent\n"
          "  129  interrupted by SIGHUP (its terminal closed), 130 by SIGINT (Ctrl-C), 143 by\n"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/image_format.h"
+#include "job/expected_adapters.h"
 
 namespace varnel::cli {
 
@@ -29,6 +30,8 @@ struct CommandLine {
   std::string adapterId;              // empty: the first adapter
   int gangWorkerSet = 0;              // kGangWorker: the number of the gang's set, from 1
   std::string error;                  // what is wrong, for kUsageError
+  // --expect-adapters; empty: whatever is attached.
+  std::optional<ExpectedAdapters> expectedAdapters;
 };
 
 // How a gang starts the job of one of its adapters: --gang-worker=SET.

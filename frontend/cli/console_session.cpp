@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/adapter_gate.h"
 #include "cli/console_job.h"
 #include "cli/image_watch.h"
 #include "cli/operator_input.h"
@@ -71,7 +72,8 @@ class ConsoleJobs {
 
 class ConsoleSeries : public SeriesSteps {
  public:
-  ConsoleSeries(ConsoleJobs& jobs, ImageWatch watch) : jobs_(jobs), watch_(std::move(watch)) {}
+  ConsoleSeries(ConsoleJobs& jobs, ImageWatch watch, const CommandLine& commandLine)
+      : jobs_(jobs), watch_(std::move(watch)), commandLine_(commandLine) {}
 
   RoundResult ProgramRound(int chip) override {
     Say("Chip " + std::to_string(chip) + ":");
@@ -91,10 +93,15 @@ class ConsoleSeries : public SeriesSteps {
     std::fflush(stdout);
   }
   int PendingStopSignal() override { return process::PendingStopSignal(); }
+  bool AdaptersLetRoundStart(int /*chip*/) override {
+    return ExpectedAdaptersAttached(commandLine_.linkLibraryFile, commandLine_.expectedAdapters,
+                                    stderr);
+  }
 
  private:
   ConsoleJobs& jobs_;
   ImageWatch watch_;
+  const CommandLine& commandLine_;
   ConsoleInputLines input_;
 };
 
@@ -107,12 +114,17 @@ int RunConsoleSession(const CommandLine& commandLine, const std::string& tool) {
 
   ConsoleJobs jobs(commandLine, *inputs, tool);
   if (!commandLine.series) {
+    if (!ExpectedAdaptersAttached(commandLine.linkLibraryFile, commandLine.expectedAdapters,
+                                  stderr)) {
+      return kNoAdapter;
+    }
     const ConsoleJobs::Result result = jobs.Run(std::nullopt);
     if (result.logWritten) return result.exitStatus;
     return result.stopSignal != 0 ? process::SignalExitStatus(result.stopSignal)
                                   : kUsageOrFileError;
   }
-  ConsoleSeries series(jobs, ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256));
+  ConsoleSeries series(jobs, ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256),
+                       commandLine);
   return RunSeries(series).exitStatus;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/adapter_gate.h"
 #include "cli/adapter_id_column.h"
 #include "cli/adapter_list.h"
 #include "cli/gang_set.h"
@@ -44,6 +45,9 @@ std::optional<std::vector<std::string>> ListGangAdapters(const CommandLine& comm
     return std::nullopt;
   }
   if (NoAdapterListed(adapters, frontEnd, stderr)) return std::nullopt;
+  if (!GangAdaptersAcceptable(adapters.ids, commandLine.expectedAdapters, stderr)) {
+    return std::nullopt;
+  }
   return adapters.ids;
 }
 
@@ -81,7 +85,8 @@ std::optional<std::string> HaltReason(const GangSetResult& result) {
 
 class GangSeries : public SeriesSteps {
  public:
-  GangSeries(const GangSetup& setup, ImageWatch watch) : setup_(setup), watch_(std::move(watch)) {}
+  GangSeries(const GangSetup& setup, ImageWatch watch, const CommandLine& commandLine)
+      : setup_(setup), watch_(std::move(watch)), commandLine_(commandLine) {}
 
   RoundResult ProgramRound(int set) override {
     Say("Set " + std::to_string(set) + ":");
@@ -101,10 +106,18 @@ class GangSeries : public SeriesSteps {
   std::optional<std::string> ImageChange() override { return watch_.Change(); }
   void Say(const std::string& line) override { cli::Say(line); }
   int PendingStopSignal() override { return process::PendingStopSignal(); }
+  // The first set's adapters were checked as the gang listed them; a later set needs those same
+  // adapters, since each worker is bound to its adapter's ID.
+  bool AdaptersLetRoundStart(int set) override {
+    if (set == 1 || !commandLine_.expectedAdapters) return true;
+    return ExpectedAdaptersAttached(commandLine_.linkLibraryFile,
+                                    ExpectedAdapters{std::nullopt, setup_.adapterIds}, stderr);
+  }
 
  private:
   const GangSetup& setup_;
   ImageWatch watch_;
+  const CommandLine& commandLine_;
   ConsoleInputLines input_;
 };
 
@@ -134,7 +147,8 @@ int RunGangSession(const CommandLine& commandLine) {
     if (HaltReason(result)) return kUsageOrFileError;
     return GangExitStatus(result);
   }
-  GangSeries series(setup, ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256));
+  GangSeries series(setup, ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256),
+                    commandLine);
   return RunSeries(series).exitStatus;
 }
 

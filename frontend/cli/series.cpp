@@ -1,5 +1,6 @@
 #include "cli/series.h"
 
+#include "cli/adapter_gate.h"
 #include "os/signal_exit_status.h"
 #include "report/job_outcome.h"
 
@@ -47,6 +48,11 @@ SeriesResult RunSeries(SeriesSteps& steps) {
         result.exitStatus = kUsageOrFileError;
         break;
       }
+    }
+    if (!steps.AdaptersLetRoundStart(round)) {
+      ending = kAdaptersNotAsExpected;
+      result.exitStatus = kNoAdapter;
+      break;
     }
     const RoundResult roundResult = steps.ProgramRound(round);
     if (roundResult.chipsInSet > 0) {

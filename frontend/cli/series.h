@@ -36,6 +36,9 @@ class SeriesSteps {
   virtual void Say(const std::string& line) = 0;
   // The stop signal that arrived while the operator was asked, or 0.
   virtual int PendingStopSignal() = 0;
+  // False when the attached adapters do not let the round start (the bench expects others),
+  // having said why; the series then ends with kNoAdapter and nothing is sent.
+  virtual bool AdaptersLetRoundStart(int /*round*/) { return true; }
 };
 
 struct SeriesTally {
@@ -61,7 +64,8 @@ struct SeriesResult {
 // does, before the next chip; a stop signal (Ctrl-C) during a chip or while the operator is asked
 // ends the series at once. Exit status 0 only when at least one chip ran and every chip passed;
 // 128 + the signal number after a stop signal (129 SIGHUP, 130 SIGINT, 143 SIGTERM); 2 when the
-// series was halted or the image changed; 1 otherwise.
+// series was halted or the image changed; 3 when the adapters did not let a round start; 1
+// otherwise.
 SeriesResult RunSeries(SeriesSteps& steps);
 
 }  // namespace varnel::cli

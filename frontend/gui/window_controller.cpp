@@ -86,7 +86,10 @@ std::string WindowOutcomeDetail(const JobReport& job, const std::string& linkLib
 
 WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end,
                                    const WindowOptions& options)
-    : shell_(shell), frontEnd_(std::move(front_end)), expectedSha256_(options.expectedSha256) {
+    : shell_(shell),
+      frontEnd_(std::move(front_end)),
+      expectedSha256_(options.expectedSha256),
+      expectedAdapters_(options.expectedAdapters) {
   frontEnd_->AdapterId = options.adapterId;
   if (!options.logFile.empty()) log_.emplace(options.logFile, [this] { shell_.PumpMessages(); });
 }
@@ -154,6 +157,10 @@ std::optional<std::string> WindowController::ChooseFileAndRunJob() {
   LoadedImage image = LoadImage(LastFileName_, ImageFormat::kRaw);
   if (const std::optional<std::string> mismatch = ImageSha256Mismatch(image, expectedSha256_)) {
     throw VarnelError(*mismatch + "; nothing was programmed");
+  }
+  if (expectedAdapters_) {
+    const ExpectedAdaptersCheck check = CheckExpectedAdapters(*frontEnd_, *expectedAdapters_);
+    if (check.refusal) throw VarnelError(*check.refusal + "; nothing was programmed");
   }
 
   return RunLoadedJob(image);

@@ -51,6 +51,7 @@ class WindowController {
   WindowShell& shell_;
   std::unique_ptr<FrontEnd> frontEnd_;
   std::string expectedSha256_;
+  std::optional<ExpectedAdapters> expectedAdapters_;
   std::optional<WindowJobLog> log_;
   std::string LastFileName_;
   // True from the click until its error display is over: a close request in between, from the

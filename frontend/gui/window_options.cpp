@@ -42,7 +42,7 @@ size_t LeadingSpaces(const std::string& line) {
 // either program.
 WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& arguments) {
   const std::string_view repeated =
-      RepeatedOption(arguments, {"--adapter", "--log", "--expect-sha256"});
+      RepeatedOption(arguments, {"--adapter", "--log", "--expect-sha256", "--expect-adapters"});
   if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   WindowCommandLine line;
   std::string value;
@@ -62,6 +62,10 @@ WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& argumen
     } else if (TakeOptionValue(arguments, i, "--expect-sha256", value)) {
       if (!IsSha256Text(value)) return UsageError("--expect-sha256 needs 64 hexadecimal digits");
       line.options.expectedSha256 = adapter::Lowercase(value);
+    } else if (TakeOptionValue(arguments, i, "--expect-adapters", value)) {
+      std::string error;
+      line.options.expectedAdapters = ParseExpectedAdapters(value, error);
+      if (!line.options.expectedAdapters) return UsageError(error);
     } else if (argument.size() > 1 && argument[0] == '-') {
       return UsageError("unknown option " + PrintableText(argument));
     } else {
@@ -87,6 +91,10 @@ std::string WindowUsageText() {
          "                          writes it (tool \"varnel\", chip: the job's number since the\n"
          "                          window opened); a job runs only when FILE can be opened\n"
          "  --expect-sha256 HEX     program only an image whose SHA-256 is HEX (64 hex digits)\n"
+         "  --expect-adapters N|ID,ID,...\n"
+         "                          run a job only when exactly N adapters, or exactly the\n"
+         "                          adapters with these IDs, are attached; otherwise nothing is\n"
+         "                          sent and the error names the adapters missing or extra\n"
          "  --help                  show this text\n"
          "\n"
          "Exit status:\n"

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "job/expected_adapters.h"
 
 namespace varnel {
 
@@ -10,6 +13,8 @@ struct WindowOptions {
   std::string adapterId;       // empty: the first adapter
   std::string logFile;         // empty: no log
   std::string expectedSha256;  // empty: any image; else 64 hex digits in lower case
+  // Empty: whatever is attached.
+  std::optional<ExpectedAdapters> expectedAdapters;
 };
 
 // The window's command line, read alike by both toolkits' programs.

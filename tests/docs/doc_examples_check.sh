@@ -105,9 +105,9 @@ example 'varnel.exe --adapter=14.0-2.1 --log=\\fileserver\bench\line-3.log' wind
 example 'build/bin/varnel-cli --link build/virtual-adapter/libquorlink.so build/sample/sample.bin' 0
 example 'LD_LIBRARY_PATH=build/virtual-adapter build/bin/varnel' window
 example 'varnel-cli --list-adapters' 0 adapters=2
-example 'VARNEL_VIRTUAL_ADAPTER="flip=100:0x04,faulty-chip=2" build/bin/varnel-cli --link build/virtual-adapter/libquorlink.so --series --log bench.log build/sample/sample.bin' 1 '' $'\n\n'
+example 'VARNEL_VIRTUAL_ADAPTER="flip=100:0x04,faulty-chip=2" build/bin/varnel-cli --link build/virtual-adapter/libquorlink.so --expect-adapters 1 --series --log bench.log build/sample/sample.bin' 1 '' $'\n\n'
 example 'varnel-cli --adapter 1-1.3 fw.hex' 0 adapters=3
-example 'varnel-cli --gang fw.hex' 0 adapters=3
+example 'varnel-cli --gang --expect-adapters 1-1.2,1-1.3,1-1.4 fw.hex' 0 adapters=3
 example 'varnel-cli --help' 0
 example 'varnel-cli --log' text
 example 'varnel-cli [OPTIONS] IMAGE' text
@@ -115,7 +115,7 @@ example 'varnel-cli 1.0.0' text
 example 'varnel 1.0.0' text
 example 'VARNEL_VIRTUAL_ADAPTER="report-length=64,delay-us=1000,flip=100" build/bin/varnel-cli --link build/virtual-adapter/libquorlink.so build/sample/sample.bin' 1
 example 'VARNEL_VIRTUAL_ADAPTER="adapters=4,delay-us,flip@2=100,memory-dump@3=/tmp/chip3.bin" build/bin/varnel-cli --link build/virtual-adapter/libquorlink.so --gang build/sample/sample.bin' 1
-example 'varnel-cli --format ihex --expect-sha256 7daca2095d0438260fa849183dfc67faa459fdf4936e1bc91eec6b281b27e4c2 --series --log bench.log fw.hex' 0 '' $'\n'
+example 'varnel-cli --format ihex --expect-sha256 7daca2095d0438260fa849183dfc67faa459fdf4936e1bc91eec6b281b27e4c2 --expect-adapters 1-1.2 --series --log bench.log fw.hex' 0 '' $'\n'
 
 # --- the adaptation to the virtual adapter ------------------------------------------------
 

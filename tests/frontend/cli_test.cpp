@@ -229,6 +229,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "varnel-cli: --log is given twice\n", true},
         CliCase{"format_twice", "", "LINK --format raw --format ihex IMAGE", 2, "",
                 "varnel-cli: --format is given twice\n", true},
+        CliCase{"expect_adapters_twice", "", "LINK --expect-adapters 2 --expect-adapters=1-1 IMAGE",
+                2, "", "varnel-cli: --expect-adapters is given twice\n", true},
+        CliCase{"expect_adapters_none", "", "LINK --expect-adapters 0 IMAGE", 2, "",
+                "varnel-cli: --expect-adapters needs a number of adapters from 1 to 1000, or "
+                "their IDs\n",
+                true},
+        CliCase{"expect_adapters_with_a_listing", "", "LINK --expect-adapters 2 --list-adapters", 2,
+                "", "varnel-cli: --list-adapters takes no --expect-adapters\n", true},
+        // Only adapter IDs show the bench's sockets; nothing is sent without them.
+        CliCase{"expect_adapters_of_a_library_without_ids", "", "LINK --expect-adapters 1 IMAGE", 3,
+                "",
+                "varnel-cli: the link library FAKE gives no adapter IDs: the expected adapters "
+                "cannot be checked; nothing was sent\n"},
         CliCase{"version", "", "--version", 0, "varnel-cli 1.0.0\n", ""}),
     [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
 

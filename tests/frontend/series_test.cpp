@@ -28,6 +28,7 @@ class ScriptedSeries : public varnel::cli::SeriesSteps {
   int imageChangesBeforeChip = 0;
   int haltAfterChip = 0;
   int interruptedChip = 0;  // SIGINT during this chip
+  int adaptersGoneBeforeChip = 0;
 
   std::vector<int> programmed;
   std::vector<std::string> said;
@@ -52,6 +53,7 @@ class ScriptedSeries : public varnel::cli::SeriesSteps {
   }
   void Say(const std::string& line) override { said.push_back(line); }
   int PendingStopSignal() override { return SIGTERM; }
+  bool AdaptersLetRoundStart(int chip) override { return chip != adaptersGoneBeforeChip; }
 };
 
 TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
@@ -168,6 +170,38 @@ class ScriptedLines : public varnel::InputLines {
   size_t next_ = 0;
   Result last_;
 };
+
+// A bench whose adapters are not those expected programs nothing more, whatever the operator
+// asks, and ends with the no-adapter status.
+TEST(Series, EndsBeforeARoundThatTheAdaptersDoNotLetStart) {
+  struct Case {
+    int adaptersGoneBeforeChip;
+    std::vector<int> programmed;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {1,
+       {},
+       {"Series ended (the adapters attached are not those expected): 0 chips — 0 passed, 0 "
+        "failed"}},
+      {2,
+       {1},
+       {"chip 1: passed — 1 passed, 0 failed",
+        "Series ended (the adapters attached are not those expected): 1 chip — 1 passed, 0 "
+        "failed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.adaptersGoneBeforeChip);
+    ScriptedSeries series;
+    series.chipPasses = {true, true, true};
+    series.answers = {OperatorChoice::kNextChip, OperatorChoice::kNextChip};
+    series.adaptersGoneBeforeChip = c.adaptersGoneBeforeChip;
+    const varnel::cli::SeriesResult result = varnel::cli::RunSeries(series);
+    EXPECT_EQ(series.programmed, c.programmed);
+    EXPECT_EQ(series.said, c.said);
+    EXPECT_EQ(result.exitStatus, 3);
+  }
+}
 
 TEST(OperatorInput, EnterGoesOnQTheEndOrASignalStopsAnythingElseIsAskedAgain) {
   using Result = varnel::InputLines::Result;

@@ -485,6 +485,49 @@ TEST_F(BenchOptionsTest, JobsRunOnTheAdapterNamedAndSendNothingWhenItIsNotAttach
   EXPECT_TRUE(Has(lines[1], "\"adapter\":\"" + id + "\",\"outcome\":\"success\""));
 }
 
+// The bench's sockets: a job runs only when exactly the adapters expected are attached; else
+// nothing is sent and no line is logged (the virtual library lists one adapter, virtual-1).
+TEST_F(BenchOptionsTest, JobsRunOnlyWhenTheExpectedAdaptersAreAttached) {
+  const std::string log = folder_.File("bench.log");
+  const std::string image = folder_.Write("x.bin", ImageBytes(100));
+  struct Case {
+    std::string expected;
+    std::string library;
+    std::string label;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"1", VIRTUAL_ADAPTER_LINK, "Verify Successfully!", {}},
+      {"virtual-1", VIRTUAL_ADAPTER_LINK, "Verify Successfully!", {}},
+      {"2",
+       VIRTUAL_ADAPTER_LINK,
+       "",
+       {"expected 2 adapters, 1 attached (1 adapter missing); attached: virtual-1; nothing was "
+        "programmed."}},
+      {"virtual-1,virtual-2",
+       VIRTUAL_ADAPTER_LINK,
+       "",
+       {"not the adapters expected: missing virtual-2; nothing was programmed."}},
+      // A library without adapter IDs cannot show the bench's adapters: no job runs.
+      {"1",
+       FAKE_LINK_RECORDING,
+       "",
+       {std::string("the link library ") + FAKE_LINK_RECORDING +
+        " gives no adapter IDs: the expected adapters cannot be checked; nothing was "
+        "programmed."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected + " " + c.library);
+    Start({"--expect-adapters", c.expected, "--log", log}, c.library);
+    Click(image);
+    EXPECT_EQ(shell_.label, c.label);
+    EXPECT_EQ(Errors(), c.errors);
+    if (c.library == FAKE_LINK_RECORDING) EXPECT_EQ(fake_.DeviceIniCalls(), 0);
+  }
+  // The two jobs that ran, no more.
+  EXPECT_EQ(LogLines(log).size(), 2u);
+}
+
 TEST(ErrorDisplayText, AppendsAPointAfterCharactersThatSortAfterIt) {
   struct Case {
     std::string message;

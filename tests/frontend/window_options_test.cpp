@@ -57,6 +57,18 @@ TEST(WindowCommandLine, OptionsOrTheProblem) {
        "",
        "",
        "--expect-sha256 is given twice"},
+      {{"--expect-adapters", "4", "--expect-adapters=1-1,1-2"},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "--expect-adapters is given twice"},
+      {{"--expect-adapters", "0"},
+       Action::kUsageError,
+       "",
+       "",
+       "",
+       "--expect-adapters needs a number of adapters from 1 to 1000, or their IDs"},
       // The value of --log that is spelt like an option is no second --log.
       {{"--log", "--log"}, Action::kOpenWindow, "", "--log", "", ""},
       // A value that looks like an option is still the value.

@@ -124,6 +124,18 @@ memory_holds() {  # memory_holds IMAGE: the target memory holds IMAGE from addre
     { reason="the target memory does not hold $(basename "$1")"; return 1; }
 }
 
+# memories_hold IMAGE N: each of the N adapters' target memories holds IMAGE from address 0.
+memories_hold() {
+  local image=$1 count=$2 n
+  rm -f "$tmp"/memory.*
+  kill -USR1 "$adapter_pid" || { reason="no memory dumps from the adapters"; return 1; }
+  for n in $(seq "$count"); do
+    for _ in $(seq 100); do [[ -f $tmp/memory.$n ]] && break; sleep 0.05; done
+    cmp -s -n "$(wc -c <"$image")" "$tmp/memory.$n" "$image" ||
+      { reason="adapter $n's chip does not hold $(basename "$image")"; return 1; }
+  done
+}
+
 make_image() { head -c "$1" /dev/urandom >"$tmp/$2"; }
 
 # --- varnel-cli.exe ----------------------------------------------------------------------------
@@ -199,13 +211,16 @@ two_at_once() {
   memory_holds "$tmp/$winner.bin"
 }
 
-# The adapter listed by its ID (one line, as wine's device tree gives it), and a job on that ID.
+# The adapter listed by its ID, and a job on that ID. Wine tells no place: each device of ours
+# gets an ID from its instance, so the half adapter, which came after the adapter, is listed
+# after it, under an ID of its own.
 listed_adapter_job() {
   run_cli list 120 --list-adapters
-  [[ $cli_status -eq 0 && $(wc -l <"$tmp/list.out") -eq 1 ]] || { reason=$(said list); return 1; }
+  [[ $cli_status -eq 0 && $(wc -l <"$tmp/list.out") -eq 2 && $(sort -u "$tmp/list.out" | wc -l) -eq 2 ]] ||
+    { reason=$(said list); return 1; }
   local id
   id=$(head -n 1 "$tmp/list.out")
-  info "$arch --list-adapters: $id"
+  info "$arch --list-adapters: $(tr '\n' '|' <"$tmp/list.out")"
   make_image 2048 byid.bin
   run_cli byid 240 --adapter "$id" "$(winpath "$tmp/byid.bin")"
   [[ $cli_status -eq 0 ]] && grep -q "^Verify Successfully!" "$tmp/byid.out" ||
@@ -213,15 +228,20 @@ listed_adapter_job() {
   memory_holds "$tmp/byid.bin"
 }
 
-# --gang on the one adapter: its worker process (started again by CreateProcessW, its output on a
-# pipe) programs the chip, and the gang gives the worker's result line.
-gang_on_one_adapter() {
+# --gang on two adapters whose place wine does not tell: each has an ID of its own, so each gets a
+# worker process (started again by CreateProcessW, its output on a pipe) and both chips are
+# programmed; the bench expects two adapters and has them.
+gang_on_two_adapters() {
+  run_cli list2 120 --list-adapters
+  info "$arch --list-adapters: $(tr '\n' '|' <"$tmp/list2.out")"
+  [[ $cli_status -eq 0 && $(wc -l <"$tmp/list2.out") -eq 2 && $(sort -u "$tmp/list2.out" | wc -l) -eq 2 ]] ||
+    { reason="two adapters, two IDs wanted: $(said list2)"; return 1; }
   make_image 2048 gang.bin
-  run_cli gang 240 --gang "$(winpath "$tmp/gang.bin")"
+  run_cli gang 240 --gang --expect-adapters 2 "$(winpath "$tmp/gang.bin")"
   info "$arch --gang: $(tr '\n' '|' <"$tmp/gang.out")"
-  [[ $cli_status -eq 0 ]] && grep -q "  success  Verify Successfully!$" "$tmp/gang.out" ||
+  [[ $cli_status -eq 0 && $(grep -c "  success  Verify Successfully!$" "$tmp/gang.out") -eq 2 ]] ||
     { reason=$(said gang); return 1; }
-  memory_holds "$tmp/gang.bin"
+  memories_hold "$tmp/gang.bin" 2
 }
 
 # Run last in its session: the devices beside the adapter saw none of the jobs' reports.
@@ -351,9 +371,10 @@ for arch in $arches; do
     "a flipped cell: Verify false! 1, the first difference, exit 1=flipped_cell_job" \
     "two varnel-cli.exe at once: one finds the adapter busy, the chip holds the other's image=two_at_once" \
     "${window_case[@]}" \
-    "--list-adapters: one line, its ID; a job with --adapter ID=listed_adapter_job" \
-    "--gang on the one adapter: its worker programs the chip, a success line=gang_on_one_adapter" \
+    "--list-adapters: the adapter and the half adapter, an ID each; a job with --adapter ID=listed_adapter_job" \
     "devices beside the adapter (another vendor; ours with one collection) never used=devices_beside_passed_by"
+  session 4 --adapters 2 -- \
+    "--gang on two adapters of unknown place: an ID and a worker each, both chips programmed=gang_on_two_adapters"
   session 0 -- "no adapter: exit 3, nothing from the link library, no box waiting=no_adapter"
   session 2 --unplug-after-writes 20 -- \
     "adapter unplugged during the program pass: Program fail!, the library's line, bounded=unplug_mid_program"

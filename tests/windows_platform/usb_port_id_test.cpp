@@ -1,10 +1,12 @@
 // The adapter's ID on Windows over a device tree of the test's own: wine gives every collection
-// an empty parent, so the system's tree cannot show where a device is plugged in.
+// an empty parent, so the system's tree cannot show where a device is plugged in, yet two
+// adapters must never share an ID.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
+#include "adapter/port_id.h"
 #include "adapter/windows/usb_port_id.h"
 #include "fake_device_tree.h"
 
@@ -74,11 +76,66 @@ TEST(UsbPortId, WhatTheSystemDoesNotTellFallsBackInOrder) {
   EXPECT_EQ(PortIdOf(tree, kDataCollection), "ROOT_HIDBUS_0000");
   EXPECT_EQ(UsbDeviceOf(tree, kDataCollection), "ROOT\\HIDBUS\\0000");
 
-  // No parent at all, as under wine: every such collection is the one adapter of unknown place.
+  // No parent at all: the collection's own instance ID, without its interface part.
   tree.nodes[kDataCollection].parent = 0;
-  EXPECT_EQ(PortIdOf(tree, kDataCollection), kUnknownPortId);
-  EXPECT_EQ(UsbDeviceOf(tree, kDataCollection), "");
+  EXPECT_EQ(PortIdOf(tree, kDataCollection), "HID_VID_1130_PID_0202_7_AA_0_0000");
+  EXPECT_EQ(UsbDeviceOf(tree, kDataCollection), "HID\\VID_1130&PID_0202\\7&AA&0&0000");
+
+  // Nothing told at all.
   EXPECT_EQ(PortIdOf(tree, 999), kUnknownPortId);
+  EXPECT_EQ(UsbDeviceOf(tree, 999), "");
+}
+
+// Two adapters as wine lists them: no collection has a parent or a location, and the instance
+// IDs tell the interfaces of one device apart by "&MI_", the devices by their last number.
+TEST(UsbPortId, AdaptersOfUnknownPlaceNeverShareAnId) {
+  FakeDeviceTree tree;
+  tree.nodes[0] = {0, "HID\\VID_1130&PID_0202&MI_00\\0&0000&0&0", {}};
+  tree.nodes[1] = {0, "HID\\VID_1130&PID_0202&MI_00\\0&0000&0&1", {}};
+  tree.nodes[2] = {0, "HID\\VID_1130&PID_0202&MI_01\\0&0000&0&0", {}};
+  tree.nodes[3] = {0, "HID\\VID_1130&PID_0202&MI_01\\0&0000&0&1", {}};
+  // The tenth adapter sorts after the second.
+  tree.nodes[4] = {0, "HID\\VID_1130&PID_0202&MI_00\\0&0000&0&10", {}};
+
+  const std::string first = PortIdOf(tree, 0);
+  const std::string second = PortIdOf(tree, 1);
+  EXPECT_EQ(first, "HID_VID_1130_PID_0202_0_0000_0_0");
+  EXPECT_EQ(second, "HID_VID_1130_PID_0202_0_0000_0_1");
+  EXPECT_EQ(PortIdOf(tree, 2), first);
+  EXPECT_EQ(PortIdOf(tree, 3), second);
+  EXPECT_TRUE(PortIdLess(first, second));
+  EXPECT_TRUE(PortIdLess(second, PortIdOf(tree, 4)));
+  // Discovery pairs a data collection with the command collection of the same device.
+  EXPECT_EQ(UsbDeviceOf(tree, 0), UsbDeviceOf(tree, 2));
+  EXPECT_EQ(UsbDeviceOf(tree, 1), UsbDeviceOf(tree, 3));
+  EXPECT_NE(UsbDeviceOf(tree, 0), UsbDeviceOf(tree, 1));
+}
+
+TEST(UsbPortId, TheDeviceOfAnInstanceIdOrInterfacePath) {
+  const std::pair<const char*, const char*> instanceIds[] = {
+      {"HID\\VID_1130&PID_0202&MI_01\\0&0000&0&1", "HID\\VID_1130&PID_0202\\0&0000&0&1"},
+      {"HID\\VID_1130&PID_0202&MI_00&COL02\\7&AA&0&0001", "HID\\VID_1130&PID_0202\\7&AA&0&0001"},
+      {"HID\\vid_1130&pid_0202&mi_0a&col02\\1", "HID\\vid_1130&pid_0202\\1"},
+      // Only whole parts of the device ID: "MIDI" and a product named "COLA" stay.
+      {"HID\\MIDI&COLA&MI_\\1", "HID\\MIDI&COLA&MI_\\1"},
+      {"ROOT\\HIDBUS\\0000", "ROOT\\HIDBUS\\0000"},
+      {"no separators", "no separators"},
+  };
+  for (const auto& [instanceId, device] : instanceIds) {
+    SCOPED_TRACE(instanceId);
+    EXPECT_EQ(WithoutInterfaceParts(instanceId), device);
+  }
+  const std::pair<const char*, const char*> paths[] = {
+      {"\\\\?\\hid#vid_1130&pid_0202&mi_01#0&0000&0&1#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+       "hid\\vid_1130&pid_0202\\0&0000&0&1"},
+      {"\\\\?\\hid#vid_1130&pid_0202#0&0000&0&1", ""},
+      {"\\\\?\\hid##0&0000&0&1#{4d1e55b2-f16f-11cf-88cb-001111000030}", ""},
+      {"hid#vid_1130&pid_0202&mi_01#0&0000&0&1#{4d1e55b2-f16f-11cf-88cb-001111000030}", ""},
+  };
+  for (const auto& [path, device] : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(DeviceOfInterfacePath(path), device);
+  }
 }
 
 TEST(UsbPortId, LocationPathsAndLocationInformation) {
