@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/gang_adapter_listing.h"
 #include "cli/gang_protocol.h"
 #include "cli/gang_set.h"
 #include "os/append_log.h"
@@ -166,8 +168,9 @@ class ScriptedLauncher : public varnel::process::WorkerLauncher {
 
   std::unique_ptr<varnel::process::WorkerChannel> Start(const std::vector<std::string>& arguments,
                                                         std::string& error) override {
+    // The worker that lists the adapters has none of its own.
     const auto adapter = std::find(arguments.begin(), arguments.end(), "--adapter");
-    const std::string& id = *(adapter + 1);
+    const std::string id = adapter == arguments.end() ? "lister" : *(adapter + 1);
     const WorkerScript& script = scripts.at(id);
     if (!script.starts) {
       error = "no pipe for the worker: Too many open files";
@@ -364,6 +367,66 @@ TEST(GangSet, ALogThatCannotBeWrittenHaltsWithItsStatus) {
     EXPECT_EQ(chip.exitStatus, 2);
     EXPECT_EQ(chip.haltReason, "the log cannot be written");
     EXPECT_EQ(chip.explanations.back(), "cannot write the log gang.log: No space left on device");
+  }
+}
+
+// The gang asks for its adapters through a worker: the IDs it lists, or why there is none to
+// program; a library that hangs in the listing is ended by the silence limit, never hangs the gang.
+TEST(GangAdapterListing, IdsOrWhyNone) {
+  struct Case {
+    const char* name;
+    WorkerScript script;
+    std::optional<std::vector<std::string>> ids;
+    int exitStatus;
+    const char* said;  // on the error stream
+  };
+  const Case cases[] = {
+      {"lists",
+       {true, "#gang alive\n#gang adapter 1-1\n#gang adapter 1-1.2\n#gang result 0 adapters \n"},
+       std::vector<std::string>{"1-1", "1-1.2"},
+       0,
+       ""},
+      {"finds none",
+       {true,
+        "#gang alive\nvarnel-cli: no adapter found (link library q.so)\n"
+        "#gang result 3 adapters \n",
+        true, 3},
+       std::nullopt,
+       3,
+       "varnel-cli: no adapter found (link library q.so)\n"},
+      {"hangs in the library",
+       {true, "#gang alive\n", false},
+       std::nullopt,
+       3,
+       "varnel-cli: the link library did not answer within 0 s while listing the adapters: the "
+       "listing was ended\n"},
+      {"cannot start",
+       {false, ""},
+       std::nullopt,
+       3,
+       "varnel-cli: cannot list the adapters: no pipe for the worker: Too many open files\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedLauncher launcher;
+    launcher.scripts["lister"] = c.script;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
+    ASSERT_NE(err, nullptr);
+    const varnel::cli::GangAdapterListing listing = varnel::cli::ListGangAdaptersThroughWorker(
+        "q.so", std::chrono::milliseconds(50), launcher, err.get());
+    EXPECT_EQ(listing.ids, c.ids);
+    if (!c.ids) {
+      EXPECT_EQ(listing.exitStatus, c.exitStatus);
+    }
+    std::rewind(err.get());
+    std::string said;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, err.get())) > 0;)
+      said.append(buffer, n);
+    EXPECT_EQ(said, c.said);
+    if (c.script.starts) {
+      EXPECT_TRUE(launcher.fates["lister"].waited);
+    }
   }
 }
 
