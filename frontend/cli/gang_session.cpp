@@ -91,6 +91,9 @@ class GangSeries : public SeriesSteps {
 }  // namespace
 
 int RunGangSession(const CommandLine& commandLine, const std::string& tool) {
+  // The gang writes the log lines of its workers' chips: a second Ctrl-C must not end it before
+  // them. A set ends within its stop grace after the first stop anyway.
+  process::TakeRepeatedStopSignalsAsOne();
   // The gang writes every line of the log itself; a session whose jobs cannot be recorded is
   // refused before any chip.
   std::optional<JobInputs> inputs = OpenSessionInputs(commandLine);
