@@ -429,12 +429,11 @@ gang_worker_killed() {
   gang=$!
   victim=""
   tries=0
-  while [ -z "$victim" ] && [ $tries -lt 400 ]; do
+  # One grep over every process's command line: only adapter 2's worker names its ID there.
+  while [ -z "$victim" ] && [ $tries -lt 400 ] && kill -0 $gang 2>/dev/null; do
     if grep -q "^uhid-varnel-$adapter_pid-2  Program\.\.\." $work/gang-killed.out; then
-      for p in /proc/[0-9]*; do
-        tr '\0' ' ' <$p/cmdline 2>/dev/null |
-          grep -q -- "--adapter uhid-varnel-$adapter_pid-2 " && victim=${p#/proc/}
-      done
+      victim=$(grep -l "uhid-varnel-$adapter_pid-2" /proc/[0-9]*/cmdline 2>/dev/null |
+        sed -n 's|^/proc/\([0-9]*\)/cmdline$|\1|p' | head -n 1)
     fi
     tries=$((tries + 1))
     [ -z "$victim" ] && usleep 25000
