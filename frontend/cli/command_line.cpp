@@ -30,6 +30,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   std::string value;
   bool listAdapters = false;
   bool gang = false;
+  bool gangLister = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -54,6 +55,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       gang = true;
     } else if (TakeOptionValue(arguments, i, kGangWorkerOption, value)) {
       // Not in the usage text: only a gang starts its workers so.
+      if (value == kGangListerValue) {
+        gangLister = true;
+        continue;
+      }
       int set = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), set);
       if (error != std::errc() || end != value.data() + value.size() || set < 1) {
@@ -90,6 +95,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (line.gangWorkerSet != 0 &&
       (gang || listAdapters || line.series || line.adapterId.empty() || line.expectedAdapters)) {
     return UsageError(std::string(kGangWorkerOption) + " is for one adapter's job of a gang");
+  }
+  if (gangLister) {
+    if (gang || listAdapters || line.series || !line.adapterId.empty() || !images.empty()) {
+      return UsageError(std::string(kGangWorkerOption) + "=" + kGangListerValue +
+                        " lists the adapters for a gang");
+    }
+    line.action = CommandLine::Action::kGangAdapterLister;
+    return line;
   }
   if (listAdapters) {
     if (!images.empty()) return UsageError("--list-adapters takes no image file");
@@ -165,7 +178,8 @@ std::string UsageText() {
          "       chip failed; with --gang: a chip failed, unless all failed the same way, which\n"
          "       then gives the status they share\n"
          "  2    usage or image file error, or an image other than --expect-sha256; nothing\n"
-         "       was sent. Also: the log cannot be written, or IMAGE changed during a series\n"
+         "       was sent. Also: the log cannot be written, IMAGE changed during a series,\n"
+         "       or with --gang a chip was not started (not-started)\n"
          "  3    no adapter found (or none with the --adapter ID: a line lists the IDs\n"
          "       attached), not the adapters --expect-adapters names, the link library cannot\n"
          "       be loaded, or the adapter refused its reset\n"

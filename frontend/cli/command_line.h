@@ -12,8 +12,9 @@ namespace varnel::cli {
 struct CommandLine {
   enum class Action {
     kRunJob,
-    kRunGang,     // --gang: a job on every attached adapter at once
-    kGangWorker,  // one adapter's job of a gang, started by the gang itself
+    kRunGang,            // --gang: a job on every attached adapter at once
+    kGangWorker,         // one adapter's job of a gang, started by the gang itself
+    kGangAdapterLister,  // lists the adapters for a gang, started by the gang itself
     kListAdapters,
     kShowHelp,
     kShowVersion,
@@ -34,8 +35,10 @@ struct CommandLine {
   std::optional<ExpectedAdapters> expectedAdapters;
 };
 
-// How a gang starts the job of one of its adapters: --gang-worker=SET.
+// How a gang starts the job of one of its adapters: --gang-worker=SET; and the worker that lists
+// its adapters: --gang-worker=list.
 inline constexpr const char* kGangWorkerOption = "--gang-worker";
+inline constexpr const char* kGangListerValue = "list";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 

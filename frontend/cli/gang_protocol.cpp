@@ -12,13 +12,14 @@ constexpr std::string_view kPrefix = "#gang ";
 
 using Kind = GangMessage::Kind;
 
-constexpr std::array<std::pair<Kind, std::string_view>, 7> kKindWords{{
+constexpr std::array<std::pair<Kind, std::string_view>, 8> kKindWords{{
     {Kind::kStep, "step"},
     {Kind::kPercent, "percent"},
     {Kind::kAlive, "alive"},
     {Kind::kDetail, "detail"},
     {Kind::kProblem, "problem"},
-    {Kind::kHalt, "halt"},
+    {Kind::kRecord, "record"},
+    {Kind::kAdapter, "adapter"},
     {Kind::kResult, "result"},
 }};
 
@@ -64,7 +65,8 @@ std::string GangLine(const GangMessage& message) {
     case Kind::kStep:
     case Kind::kDetail:
     case Kind::kProblem:
-    case Kind::kHalt:
+    case Kind::kRecord:
+    case Kind::kAdapter:
       line += " " + OneLine(message.text);
       break;
   }
@@ -105,7 +107,8 @@ std::optional<GangMessage> ParseGangLine(const std::string& line) {
     case Kind::kStep:
     case Kind::kDetail:
     case Kind::kProblem:
-    case Kind::kHalt:
+    case Kind::kRecord:
+    case Kind::kAdapter:
       message.text = std::string(rest);
       break;
   }

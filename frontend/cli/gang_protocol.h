@@ -12,22 +12,27 @@
 //   #gang alive                nothing else for a second: the worker is not hung
 //   #gang detail TEXT          a line that explains the outcome (the first difference, ...)
 //   #gang problem TEXT         a line of what went wrong ("interrupted by SIGINT: ...")
-//   #gang halt TEXT            the series cannot go on ("the log cannot be written")
+//   #gang record LINE          the job's log line (JSON, one line): the gang appends it to the
+//                              --log, so that the gang is the log's only writer for its set
+//   #gang adapter ID           an attached adapter's ID, from a worker that lists them
 //   #gang result EXIT NAME SHORT
 //                              the last line: the exit status the job alone would give, the
 //                              outcome's log name ("verify-false") and its short text
-//                              ("Verify false! 1")
+//                              ("Verify false! 1"); for "not-started" the problem lines
+//                              before it are the reason
 //
-// Texts are on one line. Anything else on the worker's output (a link library's message on its
-// standard error) is not of the protocol and is shown as it is.
+// A worker says nothing before the image is loaded (its first line is an alive), so that the
+// gang's silence limit does not count a slow load. Texts are on one line. Anything else on the
+// worker's output (a link library's message on its standard error) is not of the protocol and is
+// shown as it is.
 namespace varnel::cli {
 
 struct GangMessage {
-  enum class Kind { kStep, kPercent, kAlive, kDetail, kProblem, kHalt, kResult };
+  enum class Kind { kStep, kPercent, kAlive, kDetail, kProblem, kRecord, kAdapter, kResult };
   Kind kind = Kind::kAlive;
   int number = 0;    // percent, or the exit status of a result
   std::string name;  // a result's outcome name
-  std::string text;  // a step, detail, problem or halt text, or a result's short text
+  std::string text;  // a step, detail, problem, record or adapter text, or a result's short text
 };
 
 // The protocol line of a message, its line end included.

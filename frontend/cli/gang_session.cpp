@@ -7,14 +7,13 @@
 
 #include "cli/adapter_gate.h"
 #include "cli/adapter_id_column.h"
-#include "cli/adapter_list.h"
+#include "cli/gang_adapter_listing.h"
 #include "cli/gang_set.h"
 #include "cli/image_watch.h"
 #include "cli/operator_input.h"
 #include "cli/series.h"
 #include "cli/session_inputs.h"
-#include "job/front_end.h"
-#include "job/link_adapters.h"
+#include "os/host_facts.h"
 #include "os/process_hygiene.h"
 #include "os/system_text.h"
 #include "os/terminal.h"
@@ -31,35 +30,13 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
-// The IDs of the gang's adapters; nothing, with the line that says why printed, when there is
-// none to program (exit status kNoAdapter).
-std::optional<std::vector<std::string>> ListGangAdapters(const CommandLine& commandLine) {
-  FrontEnd frontEnd(commandLine.linkLibraryFile);
-  const LinkAdapters adapters = ListNamedLinkAdapters(frontEnd);
-  // A gang tells its adapters apart by their IDs, which such a library does not give.
-  if (adapters.result == LinkAdapters::Result::kListed && !adapters.named) {
-    std::fprintf(stderr,
-                 "varnel-cli: the link library %s gives no adapter IDs: --gang cannot tell the "
-                 "adapters apart\n",
-                 PrintableText(frontEnd.LinkModule.libraryFile).c_str());
-    return std::nullopt;
-  }
-  if (NoAdapterListed(adapters, frontEnd, stderr)) return std::nullopt;
-  if (!GangAdaptersAcceptable(adapters.ids, commandLine.expectedAdapters, stderr)) {
-    return std::nullopt;
-  }
-  return adapters.ids;
-}
-
 // Every worker loads the image the gang loaded, in the format it was read in, and refuses a file
-// that changed since (by its SHA-256).
+// that changed since (by its SHA-256). It sends its log line to the gang, which writes the log.
 std::vector<std::string> JobArguments(const CommandLine& commandLine, const LoadedImage& image) {
   std::vector<std::string> arguments;
   if (!commandLine.linkLibraryFile.empty()) {
     arguments.insert(arguments.end(), {"--link", commandLine.linkLibraryFile});
   }
-  if (!commandLine.logFile.empty())
-    arguments.insert(arguments.end(), {"--log", commandLine.logFile});
   arguments.insert(arguments.end(), {"--format", ImageFormatName(image.format), "--expect-sha256",
                                      image.sha256, "--", commandLine.imageFile});
   return arguments;
@@ -107,11 +84,15 @@ class GangSeries : public SeriesSteps {
   void Say(const std::string& line) override { cli::Say(line); }
   int PendingStopSignal() override { return process::PendingStopSignal(); }
   // The first set's adapters were checked as the gang listed them; a later set needs those same
-  // adapters, since each worker is bound to its adapter's ID.
+  // adapters, since each worker is bound to its adapter's ID. They are listed by a worker, as the
+  // first time: the gang never calls into the library itself.
   bool AdaptersLetRoundStart(int set) override {
     if (set == 1 || !commandLine_.expectedAdapters) return true;
-    return ExpectedAdaptersAttached(commandLine_.linkLibraryFile,
-                                    ExpectedAdapters{std::nullopt, setup_.adapterIds}, stderr);
+    const GangAdapterListing listing = ListGangAdaptersThroughWorker(
+        commandLine_.linkLibraryFile, setup_.silenceLimit, *setup_.launcher, stderr);
+    return listing.ids &&
+           GangAdaptersAcceptable(*listing.ids, ExpectedAdapters{std::nullopt, setup_.adapterIds},
+                                  stderr);
   }
 
  private:
@@ -123,28 +104,40 @@ class GangSeries : public SeriesSteps {
 
 }  // namespace
 
-int RunGangSession(const CommandLine& commandLine) {
-  // The workers append to the log themselves; it is opened here only to refuse a session whose
-  // jobs cannot be recorded.
+int RunGangSession(const CommandLine& commandLine, const std::string& tool) {
+  // The gang writes the log lines of its workers' chips: a second Ctrl-C must not end it before
+  // them. A set ends within its stop grace after the first stop anyway.
+  process::TakeRepeatedStopSignalsAsOne();
+  // The gang writes every line of the log itself; a session whose jobs cannot be recorded is
+  // refused before any chip.
   std::optional<JobInputs> inputs = OpenSessionInputs(commandLine);
   if (!inputs) return kUsageOrFileError;
-  inputs->log.reset();
   const LoadedImage& image = inputs->image;
 
-  const std::optional<std::vector<std::string>> adapterIds = ListGangAdapters(commandLine);
-  if (!adapterIds) return kNoAdapter;
-  std::string idList;
-  for (const std::string& id : *adapterIds) idList += (idList.empty() ? "" : ", ") + id;
-  Say("Gang of " + std::to_string(adapterIds->size()) +
-      (adapterIds->size() == 1 ? " adapter: " : " adapters: ") + PrintableText(idList));
-
   GangSetup setup;
-  setup.adapterIds = *adapterIds;
+  const GangAdapterListing listing = ListGangAdaptersThroughWorker(
+      commandLine.linkLibraryFile, setup.silenceLimit, *setup.launcher, stderr);
+  if (!listing.ids) return listing.exitStatus;
+  if (!GangAdaptersAcceptable(*listing.ids, commandLine.expectedAdapters, stderr))
+    return kNoAdapter;
+  const std::vector<std::string>& adapterIds = *listing.ids;
+  std::string idList;
+  for (const std::string& id : adapterIds) idList += (idList.empty() ? "" : ", ") + id;
+  Say("Gang of " + std::to_string(adapterIds.size()) +
+      (adapterIds.size() == 1 ? " adapter: " : " adapters: ") + PrintableText(idList));
+
+  setup.adapterIds = adapterIds;
   setup.jobArguments = JobArguments(commandLine, image);
   setup.liveRows = TakesCursorMoves(stdout);
+  setup.log = inputs->log.get();
+  setup.logFileName = commandLine.logFile;
+  setup.logFacts.host = HostName();
+  setup.logFacts.tool = tool;
+  setup.logFacts.imageFile = commandLine.imageFile;
+  setup.logFacts.image = &image;
   if (!commandLine.series) {
     const GangSetResult result = RunAndReportSet(setup, 1);
-    if (HaltReason(result)) return kUsageOrFileError;
+    if (result.stopSignal == 0 && HaltReason(result)) return kUsageOrFileError;
     return GangExitStatus(result);
   }
   GangSeries series(setup, ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256),

@@ -1,10 +1,12 @@
 #include "cli/gang_set.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "cli/adapter_id_column.h"
 #include "cli/command_line.h"
 #include "cli/gang_board.h"
+#include "cli/gang_chip_record.h"
 #include "cli/gang_protocol.h"
 #include "job/job_report.h"
 #include "job/outcome_texts.h"
@@ -13,6 +15,7 @@
 #include "os/signal_exit_status.h"
 #include "os/worker_process.h"
 #include "printable_text.h"
+#include "report/job_outcome.h"
 
 namespace varnel::cli {
 
@@ -31,12 +34,50 @@ struct RunningChip {
   std::string step;
   int percent = 0;
   bool resultHeard = false;
+  bool beganToSend = false;  // the silence limit counts from its first line
+  bool stepHeard = false;
+  bool logFailed = false;
   bool done = false;
   Clock::time_point lastHeard = Clock::now();
+  Clock::time_point startedClock = Clock::now();
+  std::chrono::system_clock::time_point started = std::chrono::system_clock::now();
 };
 
-// Each step goes to the board as it comes, so that rows printed per step miss none.
-void Hear(RunningChip& chip, const std::string& line, GangBoard& board, size_t row) {
+// The set's log, written by the gang alone: one line per chip, the worker's own or, for a chip
+// whose worker gave none, the gang's.
+class SetLog {
+ public:
+  SetLog(const GangSetup& setup, int set) : setup_(setup), facts_(setup.logFacts) {
+    facts_.set = set;
+  }
+
+  void AppendWorkerLine(RunningChip& chip, const std::string& line) { Append(chip, line + "\n"); }
+  void AppendLostChipLine(RunningChip& chip, const LostChip& lost) {
+    Append(chip, JobLogLine(facts_, LostChipRecord(lost)));
+  }
+
+ private:
+  void Append(RunningChip& chip, const std::string& line) {
+    if (chip.result.logged) return;
+    chip.result.logged = true;
+    if (setup_.log == nullptr) return;
+    std::string error;
+    if (setup_.log->AppendLine(line, error)) return;
+    // As for a job alone: the result is still told, and the run ends with the log's status.
+    chip.logFailed = true;
+    chip.result.explanations.push_back("cannot write the log " + PrintableText(setup_.logFileName) +
+                                       ": " + PrintableText(error));
+    chip.result.haltReason = "the log cannot be written";
+  }
+
+  const GangSetup& setup_;
+  JobLogFacts facts_;
+};
+
+// Each step goes to the board as it comes, so that rows printed per step miss none. A record
+// counts only on a whole line: one cut short by the worker's end is no log line.
+void Hear(RunningChip& chip, const std::string& line, bool whole, GangBoard& board, size_t row,
+          SetLog& log) {
   const auto message = ParseGangLine(line);
   if (!message) {
     if (!line.empty()) chip.result.notes.push_back(PrintableText(line));
@@ -45,6 +86,7 @@ void Hear(RunningChip& chip, const std::string& line, GangBoard& board, size_t r
   switch (message->kind) {
     case Kind::kStep:
       chip.step = message->text;
+      chip.stepHeard = true;
       board.Show(row, chip.step, chip.percent);
       break;
     case Kind::kPercent:
@@ -52,13 +94,14 @@ void Hear(RunningChip& chip, const std::string& line, GangBoard& board, size_t r
       board.Show(row, chip.step, chip.percent);
       break;
     case Kind::kAlive:
+    case Kind::kAdapter:
       break;
     case Kind::kDetail:
     case Kind::kProblem:
       chip.result.explanations.push_back(message->text);
       break;
-    case Kind::kHalt:
-      chip.result.haltReason = message->text;
+    case Kind::kRecord:
+      if (whole) log.AppendWorkerLine(chip, message->text);
       break;
     case Kind::kResult:
       chip.resultHeard = true;
@@ -70,16 +113,42 @@ void Hear(RunningChip& chip, const std::string& line, GangBoard& board, size_t r
 }
 
 void HearOutput(RunningChip& chip, const std::string& bytes, bool ended, GangBoard& board,
-                size_t row) {
+                size_t row, SetLog& log) {
   chip.output.Add(bytes);
   std::string line;
-  while (chip.output.NextLine(line)) Hear(chip, line, board, row);
-  if (ended && chip.output.TakeUnendedLine(line)) Hear(chip, line, board, row);
+  while (chip.output.NextLine(line)) Hear(chip, line, true, board, row, log);
+  if (ended && chip.output.TakeUnendedLine(line)) Hear(chip, line, false, board, row, log);
+}
+
+LostChip LostChipOf(const RunningChip& chip, const std::string& reason, int stopSignal) {
+  LostChip lost;
+  lost.adapterId = chip.result.adapterId;
+  lost.outcomeName = chip.result.outcomeName;
+  lost.reason = reason;
+  lost.stopSignal = stopSignal;
+  lost.beganProgramming = chip.stepHeard;
+  lost.started = chip.started;
+  lost.seconds = std::chrono::duration<double>(Clock::now() - chip.startedClock).count();
+  return lost;
+}
+
+// The chip's job never ran (its worker could not be started, or refused the image): nothing was
+// sent, and the chip is told and logged as not started, with why.
+void NotStarted(RunningChip& chip, const std::string& reason, SetLog& log) {
+  JobReport report;
+  report.MarkNotStarted(reason);
+  GangChipResult& result = chip.result;
+  result.exitStatus = ExitStatusFor(report);
+  result.outcomeName = TextOf(report.outcome()).name;
+  result.shortText = OutcomeShortText(report);
+  result.explanations = OutcomeProblems(report, "");
+  log.AppendLostChipLine(chip, LostChipOf(chip, reason, 0));
 }
 
 // A worker that ended without its result line: the chip fails; a stop passed on is what the
-// job alone would have said about it, anything else is an early end.
-void EndWithoutResult(RunningChip& chip, const std::string& why, int stopSignal) {
+// job alone would have said about it (said once, though the worker may have said it already),
+// anything else is an early end.
+void EndWithoutResult(RunningChip& chip, const std::string& why, int stopSignal, SetLog& log) {
   GangChipResult& result = chip.result;
   if (stopSignal != 0) {
     JobReport interrupted;
@@ -88,14 +157,20 @@ void EndWithoutResult(RunningChip& chip, const std::string& why, int stopSignal)
     result.outcomeName = TextOf(interrupted.outcome()).name;
     result.shortText = OutcomeShortText(interrupted);
     for (std::string& line : OutcomeProblems(interrupted, "")) {
-      result.explanations.push_back(std::move(line));
+      if (std::find(result.explanations.begin(), result.explanations.end(), line) ==
+          result.explanations.end()) {
+        result.explanations.push_back(std::move(line));
+      }
     }
+    log.AppendLostChipLine(chip, LostChipOf(chip, "", stopSignal));
     return;
   }
+  const std::string reason = why + ": the chip may be partly programmed";
   result.exitStatus = 1;
   result.outcomeName = kEndedEarlyName;
   result.shortText = kEndedEarlyShortText;
-  result.explanations.push_back(why + ": the chip may be partly programmed");
+  result.explanations.push_back(reason);
+  log.AppendLostChipLine(chip, LostChipOf(chip, reason, 0));
 }
 
 std::string ExitText(int exitStatus) {
@@ -103,6 +178,26 @@ std::string ExitText(int exitStatus) {
     return "ended by signal " + std::to_string(signal);
   }
   return "exit status " + std::to_string(exitStatus);
+}
+
+// The worker has ended: what it said, or what the gang says for it.
+void Finish(RunningChip& chip, int exitStatus, int stopSignal, SetLog& log) {
+  GangChipResult& result = chip.result;
+  if (!chip.resultHeard) {
+    EndWithoutResult(chip, "the worker ended without a result (" + ExitText(exitStatus) + ")",
+                     stopSignal, log);
+  } else if (result.outcomeName == TextOf(JobReport::Outcome::kNotStarted).name) {
+    // Its problem lines are the reason.
+    std::string reason;
+    for (const std::string& line : result.explanations) {
+      reason += (reason.empty() ? "" : "; ") + line;
+    }
+    NotStarted(chip, reason, log);
+  } else if (!result.logged) {
+    EndWithoutResult(chip, "the worker sent no log line", 0, log);
+  }
+  if (chip.logFailed) result.exitStatus = kUsageOrFileError;
+  chip.done = true;
 }
 
 std::vector<std::string> WorkerArguments(const GangSetup& setup, int set, const std::string& id) {
@@ -115,6 +210,7 @@ std::vector<std::string> WorkerArguments(const GangSetup& setup, int set, const 
 }  // namespace
 
 GangSetResult RunGangSet(const GangSetup& setup, int set) {
+  SetLog log(setup, set);
   std::vector<RunningChip> chips(setup.adapterIds.size());
   for (size_t i = 0; i < chips.size(); ++i) {
     RunningChip& chip = chips[i];
@@ -123,7 +219,7 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
     chip.worker = process::WorkerProcess::Start(WorkerArguments(setup, set, chip.result.adapterId),
                                                 error, *setup.launcher);
     if (!chip.worker) {
-      EndWithoutResult(chip, error, 0);
+      NotStarted(chip, error, log);
       chip.done = true;
     }
   }
@@ -155,23 +251,21 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
       if (chip.done) continue;
       bool ended = false;
       const std::string bytes = chip.worker->TakeOutput(ended);
-      if (!bytes.empty()) chip.lastHeard = now;
-      HearOutput(chip, bytes, ended, board, i);
+      if (!bytes.empty()) {
+        chip.lastHeard = now;
+        chip.beganToSend = true;
+      }
+      HearOutput(chip, bytes, ended, board, i, log);
       if (ended) {
-        const int exitStatus = chip.worker->Wait();
-        if (!chip.resultHeard) {
-          EndWithoutResult(chip, "the worker ended without a result (" + ExitText(exitStatus) + ")",
-                           stopSignal);
-        }
-        chip.done = true;
-      } else if (now - chip.lastHeard > setup.silenceLimit ||
+        Finish(chip, chip.worker->Wait(), stopSignal, log);
+      } else if ((chip.beganToSend && now - chip.lastHeard > setup.silenceLimit) ||
                  (stopSignal != 0 && now - stopPassedOn > setup.stopGrace)) {
         chip.worker->Kill();
         chip.worker->Wait();
         EndWithoutResult(chip,
                          stopSignal != 0 ? "the worker did not stop and was ended"
                                          : "the worker went silent and was ended",
-                         0);
+                         0, log);
         chip.done = true;
       }
       if (chip.done) board.ShowEnd(i, chip.result.shortText, chip.result.Passed());

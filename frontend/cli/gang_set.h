@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "os/append_log.h"
 #include "os/worker_process.h"
+#include "report/job_log_line.h"
 
 // One set of a gang: a chip on every adapter at once, each job in a worker process of its own
 // (os/worker_process.h) that reports by the gang protocol (cli/gang_protocol.h).
@@ -15,14 +17,17 @@ namespace varnel::cli {
 // What one adapter's chip came to.
 struct GangChipResult {
   std::string adapterId;
-  int exitStatus = 1;       // what the job alone would have exited with
-  std::string outcomeName;  // the log's word ("verify-false"), "ended-early" for a lost worker
-  std::string shortText;    // "Verify false! 1"
+  int exitStatus = 1;  // what the job alone would have exited with
+  // The log's word ("verify-false"); "ended-early" for a worker lost on the way, "not-started"
+  // for one that could not be started or refused the image.
+  std::string outcomeName;
+  std::string shortText;  // "Verify false! 1"
   // The first difference and what went wrong, as the job alone prints them.
   std::vector<std::string> explanations;
   // Lines on the worker's output that are not of the protocol (a link library's message).
   std::vector<std::string> notes;
   std::optional<std::string> haltReason;  // the series cannot go on ("the log cannot be written")
+  bool logged = false;                    // its log line was made (written, with a log)
 
   bool Passed() const { return exitStatus == 0; }
 };
@@ -33,8 +38,15 @@ struct GangSetup {
   std::vector<std::string> jobArguments;
   std::FILE* out = stdout;
   bool liveRows = false;  // redraw the rows in place: `out` takes cursor moves
-  // A worker that says nothing for this long (a sign of life comes every second) is hung: it is
-  // ended and its chip failed.
+  // The gang is the only writer of the set's log lines: each worker's own line, which it sends
+  // by the protocol, and for a chip whose worker gave none (it could not start, refused the
+  // image, died or went silent) one the gang makes. Null: no log.
+  AppendLog* log = nullptr;
+  std::string logFileName;  // as it was given, for the message when a line cannot be written
+  JobLogFacts logFacts;     // all but the set's number
+  // A worker that says nothing for this long once it has begun to send (a sign of life comes
+  // every second; loading the image comes first and may take longer) is hung: it is ended and
+  // its chip failed.
   std::chrono::milliseconds silenceLimit = std::chrono::seconds(30);
   // How long a worker may take to stop its job after a stop signal was passed on.
   std::chrono::milliseconds stopGrace = std::chrono::seconds(10);
@@ -47,7 +59,8 @@ struct GangSetResult {
   int stopSignal = 0;                 // the stop signal that arrived during the set, or 0
 };
 
-// Runs set number `set` and shows its rows; returns once every worker has ended.
+// Runs set number `set`, shows its rows and logs a line per adapter; returns once every worker
+// has ended.
 GangSetResult RunGangSet(const GangSetup& setup, int set);
 
 // "virtual-2  verify-false  Verify false! 1 — First difference at address 0x000064: ...": the

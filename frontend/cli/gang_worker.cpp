@@ -6,15 +6,21 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/adapter_list.h"
 #include "cli/console_job.h"
 #include "cli/gang_protocol.h"
 #include "cli/session_inputs.h"
 #include "job/front_end.h"
 #include "job/gauge_model.h"
 #include "job/job_view.h"
+#include "job/link_adapters.h"
 #include "job/outcome_texts.h"
+#include "os/append_log.h"
 #include "os/host_facts.h"
+#include "os/process_hygiene.h"
+#include "printable_text.h"
 #include "report/job_inputs.h"
+#include "report/job_outcome.h"
 #include "report/recorded_job.h"
 
 namespace varnel::cli {
@@ -23,6 +29,8 @@ namespace {
 
 using Kind = GangMessage::Kind;
 using Clock = std::chrono::steady_clock;
+
+constexpr int kAdaptersListed = 0;
 
 // Long enough to cost nothing, short enough that the starting run's silence limit is far off.
 constexpr auto kAliveInterval = std::chrono::seconds(1);
@@ -47,11 +55,9 @@ class GangReporter : public JobReporter {
       Send(Kind::kProblem, line);
     }
   }
-  // The series cannot go on without its record.
-  void TellLogProblem(const std::string& problem) override {
-    Send(Kind::kProblem, problem);
-    Send(Kind::kHalt, "the log cannot be written");
-  }
+  // The record goes through this very stream (GangRecordLog): nothing can be lost on the way
+  // that the gang would not notice as a worker without its record.
+  void TellLogProblem(const std::string& problem) override { Send(Kind::kProblem, problem); }
 
   void Send(Kind kind, const std::string& text = "", int number = 0) {
     GangMessage message;
@@ -116,44 +122,88 @@ class GangWorkerView : public JobView {
   int percent_ = -1;
 };
 
-// The worker could not run its job (the image changed since the gang loaded it, the log cannot
-// be opened): no outcome of the table, nothing sent.
-int Refuse(GangReporter& reporter, const std::string& problem) {
-  reporter.Send(Kind::kProblem, problem + "; nothing was programmed");
-  reporter.SendResult(kUsageOrFileError, "not-started", "Not started!");
-  return kUsageOrFileError;
+// The job's log line goes to the gang, which appends it to the --log: one writer per set, so
+// that a chip whose worker died is logged by the gang without ever being logged twice.
+class GangRecordLog : public AppendLog {
+ public:
+  explicit GangRecordLog(GangReporter& reporter) : reporter_(reporter) {}
+
+  bool AppendLine(const std::string& line, std::string&) override {
+    std::string record = line;
+    while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.pop_back();
+    reporter_.Send(Kind::kRecord, record);
+    return true;
+  }
+
+ private:
+  GangReporter& reporter_;
+};
+
+// The worker could not run its job (the image changed since the gang loaded it): nothing was
+// sent. The gang, which holds the image, writes the chip's log line.
+int RefuseToStart(GangReporter& reporter, const std::string& reason) {
+  reporter.Send(Kind::kProblem, reason);
+  JobReport notStarted;
+  notStarted.MarkNotStarted(reason);
+  const ExitStatus exitStatus = ExitStatusFor(notStarted);
+  reporter.SendResult(exitStatus, TextOf(notStarted.outcome()).name, OutcomeShortText(notStarted));
+  return exitStatus;
 }
 
 }  // namespace
 
 int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
+  process::TakeRepeatedStopSignalsAsOne();
   GangReporter reporter(stdout);
   // The gang loaded the image first and passes its SHA-256 on: a file changed since is refused.
   JobInputs inputs;
   if (const std::optional<JobInputsRefusal> refusal = OpenCommandLineInputs(commandLine, inputs)) {
-    if (refusal->cause == JobInputsRefusal::Cause::kLog) {
-      reporter.Send(Kind::kHalt, "the log cannot be written");
-    }
-    return Refuse(reporter, refusal->text);
+    return RefuseToStart(reporter, refusal->text);
   }
+  // The gang's silence limit counts from here: a slow load is no hang.
+  reporter.Send(Kind::kAlive);
 
   FrontEnd frontEnd(commandLine.linkLibraryFile);
   frontEnd.AdapterId = commandLine.adapterId;
   frontEnd.CreateStreams();
   GangWorkerView view(frontEnd, reporter);
+  GangRecordLog recordLog(reporter);
   JobLogEntry log;
-  if (inputs.log) {
-    log.file = inputs.log.get();
-    log.fileName = commandLine.logFile;
-    log.facts.host = HostName();
-    log.facts.tool = tool;
-    log.facts.imageFile = commandLine.imageFile;
-    log.facts.set = commandLine.gangWorkerSet;
-  }
+  log.file = &recordLog;
+  log.facts.host = HostName();
+  log.facts.tool = tool;
+  log.facts.imageFile = commandLine.imageFile;
+  log.facts.set = commandLine.gangWorkerSet;
   const RecordedJob job = RunRecordedJob(frontEnd, view, inputs.image, reporter, log);
-  const int exitStatus = job.logWritten ? job.record.exitStatus() : kUsageOrFileError;
+  const int exitStatus = job.record.exitStatus();
   reporter.SendResult(exitStatus, job.record.outcomeName(), job.record.shortText());
   return exitStatus;
+}
+
+int RunGangAdapterLister(const CommandLine& commandLine) {
+  process::TakeRepeatedStopSignalsAsOne();
+  GangReporter reporter(stdout);
+  reporter.Send(Kind::kAlive);
+  FrontEnd frontEnd(commandLine.linkLibraryFile);
+  const LinkAdapters adapters = ListNamedLinkAdapters(frontEnd);
+  // A gang tells its adapters apart by their IDs, which such a library does not give.
+  if (adapters.result == LinkAdapters::Result::kListed && !adapters.named) {
+    std::printf(
+        "varnel-cli: the link library %s gives no adapter IDs: --gang cannot tell the adapters "
+        "apart\n",
+        PrintableText(frontEnd.LinkModule.libraryFile).c_str());
+    std::fflush(stdout);
+    reporter.SendResult(kNoAdapter, "adapters", "");
+    return kNoAdapter;
+  }
+  if (const std::optional<ExitStatus> refusal = NoAdapterListed(adapters, frontEnd, stdout)) {
+    std::fflush(stdout);
+    reporter.SendResult(*refusal, "adapters", "");
+    return *refusal;
+  }
+  for (const std::string& id : adapters.ids) reporter.Send(Kind::kAdapter, id);
+  reporter.SendResult(kAdaptersListed, "adapters", "");
+  return kAdaptersListed;
 }
 
 }  // namespace varnel::cli

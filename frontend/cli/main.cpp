@@ -41,9 +41,11 @@ int Run(int argc, char** argv) {
     case CommandLine::Action::kListAdapters:
       return varnel::cli::ListAdapters(commandLine, stdout, stderr);
     case CommandLine::Action::kRunGang:
-      return varnel::cli::RunGangSession(commandLine);
+      return varnel::cli::RunGangSession(commandLine, kTool);
     case CommandLine::Action::kGangWorker:
       return varnel::cli::RunGangWorker(commandLine, kTool);
+    case CommandLine::Action::kGangAdapterLister:
+      return varnel::cli::RunGangAdapterLister(commandLine);
     case CommandLine::Action::kRunJob:
       break;
   }

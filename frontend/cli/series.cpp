@@ -1,12 +1,32 @@
 #include "cli/series.h"
 
+#include <chrono>
+#include <thread>
+
 #include "cli/adapter_gate.h"
+
 #include "os/signal_exit_status.h"
 #include "report/job_outcome.h"
 
 namespace varnel::cli {
 
 namespace {
+
+// A closing terminal brings the end of input and its stop signal a moment apart, in either
+// order: the end of input waits this long for a signal that comes with it.
+constexpr auto kSignalBesideEndOfInput = std::chrono::milliseconds(200);
+
+// The stop signal pending now, or within kSignalBesideEndOfInput after the end of input.
+int StopSignalBeside(OperatorChoice choice, SeriesSteps& steps) {
+  const auto deadline = std::chrono::steady_clock::now() + kSignalBesideEndOfInput;
+  for (;;) {
+    if (const int signal = steps.PendingStopSignal(); signal != 0) return signal;
+    if (choice != OperatorChoice::kEndOfInput || std::chrono::steady_clock::now() >= deadline) {
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 std::string TallyText(const SeriesTally& tally) {
   return std::to_string(tally.passed) + " passed, " + std::to_string(tally.failed) + " failed";
@@ -32,7 +52,9 @@ SeriesResult RunSeries(SeriesSteps& steps) {
   for (int round = 1;; ++round) {
     if (round > 1) {
       const OperatorChoice choice = steps.AskForRound(round);
-      if (choice == OperatorChoice::kStopSignal) {
+      // A stop signal beside the operator's answer wins, whichever the prompt saw first.
+      if (choice == OperatorChoice::kStopSignal ||
+          (choice != OperatorChoice::kNextChip && StopSignalBeside(choice, steps) != 0)) {
         ending = "interrupted";
         result.exitStatus = process::SignalExitStatus(steps.PendingStopSignal());
         break;

@@ -59,6 +59,7 @@ struct JobReport {
     kAdapterNotAccessible,
     kAdapterResetRefused,
     kInterrupted,
+    kNotStarted,
   };
 
   // kInterrupted: a stop request ended the program step after it had begun sending.
@@ -124,6 +125,10 @@ struct JobReport {
     libraryCannotChoose = true;
   }
 
+  // The job never ran (a gang's worker that could not be started, or that refused an image
+  // changed since the gang loaded it): nothing was sent. `reason` says why.
+  void MarkNotStarted(std::string reason) { notStartedReason = std::move(reason); }
+
   Outcome outcome() const;
   // The one test of success that every front end applies.
   bool Succeeded() const { return outcome() == Outcome::kSuccess; }
@@ -144,10 +149,12 @@ struct JobReport {
   std::string inaccessibleAdapterNode;
   bool adapterResetRefused = false;
   int interruptedBySignal = 0;  // the signal number; -1 for a stop without a signal
+  std::string notStartedReason;
 };
 
 // First match wins.
 inline JobReport::Outcome JobReport::outcome() const {
+  if (!notStartedReason.empty()) return Outcome::kNotStarted;
   if (adapterBusy) return Outcome::kAdapterBusy;
   const bool programOpened = Step(JobStep::kProgramImage).opened;
   if (!inaccessibleAdapterNode.empty() && !programOpened) return Outcome::kAdapterNotAccessible;

@@ -128,6 +128,10 @@ std::vector<std::string> InterruptionProblem(const JobReport& report, const std:
           ": the chip may be partly programmed"};
 }
 
+std::vector<std::string> NotStartedProblem(const JobReport& report, const std::string&) {
+  return {"not started: " + PrintableText(report.notStartedReason) + "; nothing was sent"};
+}
+
 // In the order of JobReport::Outcome.
 constexpr std::array kOutcomeTexts{
     OutcomeText{Outcome::kSuccess, "success", "Verify Successfully!", NoProblems},
@@ -145,6 +149,7 @@ constexpr std::array kOutcomeTexts{
     OutcomeText{Outcome::kAdapterResetRefused, "adapter-reset-refused", "Adapter reset refused!",
                 ResetProblem},
     OutcomeText{Outcome::kInterrupted, "interrupted", "Interrupted!", InterruptionProblem},
+    OutcomeText{Outcome::kNotStarted, "not-started", "Not started!", NotStartedProblem},
 };
 
 }  // namespace

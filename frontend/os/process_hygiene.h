@@ -21,6 +21,11 @@ void IgnoreBrokenPipes();
 // PendingStopSignal. A second one while the first is pending ends the process as the signal would.
 void CatchStopSignals();
 
+// After this, a stop signal that arrives while one is pending is the same stop, not a fatal
+// second one. For a gang's worker: a stop sent to every process at once (pkill, a service
+// manager) reaches it directly and again through its gang, and its job must still end cleanly.
+void TakeRepeatedStopSignalsAsOne();
+
 // A console program has nobody to click a box away. On Windows the system's error boxes are
 // turned off for the process (a missing disk, a library that cannot be loaded, a crash), and a
 // fault that nothing handles (an access violation inside the link library) ends the process

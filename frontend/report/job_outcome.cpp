@@ -24,6 +24,9 @@ ExitStatus ExitStatusFor(const JobReport& report) {
       if (report.interruptedBySignal == SIGINT) return kInterruptedBySigint;
       if (report.interruptedBySignal == SIGTERM) return kInterruptedBySigterm;
       return kJobFailed;
+    // The chip was never touched: what stopped it lies in the run's inputs or its system.
+    case Outcome::kNotStarted:
+      return kUsageOrFileError;
     case Outcome::kNothingVerified:
     case Outcome::kProgramFailed:
     case Outcome::kVerifyFailed:

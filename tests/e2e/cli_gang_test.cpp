@@ -4,11 +4,13 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli_process.h"
+#include "shell_command.h"
 #include "temp_folder.h"
 
 // varnel-cli --gang on the stand-alone virtual adapter with several adapters: each adapter's job
@@ -146,28 +148,127 @@ TEST_F(CliGang, SeriesProgramsSetAfterSetAndTalliesChipsAndSets) {
   EXPECT_EQ(linesOfSet[2], 3);
 }
 
-// Ctrl-C reaches the gang alone (its workers have a process group of their own); it stops every
-// worker's job, and each chip's line warns that it may be partly programmed.
-TEST_F(CliGang, CtrlCStopsEveryWorker) {
+// The workers' process IDs, found by their --adapter among the children of `gang`.
+std::vector<pid_t> WorkersOf(pid_t gang, const std::string& adapter = "") {
+  const ShellRun run =
+      RunShellCommand("pgrep -P " + std::to_string(gang) + " -f -- '--adapter " + adapter + "'");
+  std::vector<pid_t> pids;
+  size_t at = 0;
+  for (size_t end; (end = run.output.find('\n', at)) != std::string::npos; at = end + 1) {
+    pids.push_back(static_cast<pid_t>(std::stol(run.output.substr(at, end - at))));
+  }
+  return pids;
+}
+
+// A stop signal to the gang alone (Ctrl-C on a terminal: the workers have a process group of
+// their own) or to every process at once (pkill, a service manager) stops every worker's job
+// once: each chip's line warns once that it may be partly programmed, and every chip has exactly
+// one log line.
+TEST_F(CliGang, AStopSignalStopsEveryWorkerAndEveryChipIsLogged) {
+  struct Case {
+    int signal;
+    const char* name;
+    bool toEveryProcess;
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {SIGINT, "SIGINT", false, 130},
+      {SIGTERM, "SIGTERM", true, 143},
+      {SIGHUP, "SIGHUP", true, 129},
+  };
   image = ImageBytes(64 * 1024, 3);
   imageFile = folder.Write("large.bin", image);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(logFile.c_str());
+    const auto cli = Start(Setup(3, "delay-us=1000"), {"--log", logFile});
+    // Every worker's program pass has begun, in whatever order they got there.
+    for (int started = 0; started < 3; ++started) {
+      ASSERT_TRUE(cli->WaitFor("  Program...")) << cli->output;
+    }
+    const std::vector<pid_t> workers = WorkersOf(cli->Pid());
+    ASSERT_EQ(workers.size(), 3u);
+    cli->Signal(c.signal);
+    if (c.toEveryProcess) {
+      for (const pid_t worker : workers) kill(worker, c.signal);
+    }
+    EXPECT_EQ(cli->Wait(), c.exitStatus) << cli->output;
+    const std::string reason =
+        std::string("interrupted by ") + c.name + ": the chip may be partly programmed";
+    for (int n = 1; n <= 3; ++n) {
+      const std::string row = "virtual-" + std::to_string(n) + "  interrupted  Interrupted! — ";
+      const size_t at = cli->output.find(row);
+      ASSERT_NE(at, std::string::npos) << cli->output;
+      const std::string line = cli->output.substr(at, cli->output.find('\n', at) - at);
+      EXPECT_EQ(line, row + reason);
+    }
+    const std::vector<json> lines = LogLines();
+    EXPECT_EQ(lines.size(), 3u);
+    for (const json& line : lines) EXPECT_EQ(line.at("signal"), c.name) << line;
+  }
+}
+
+// A worker killed in the middle of its chip gives no line of its own: the gang writes it. The
+// other chips are programmed whole.
+TEST_F(CliGang, AKilledWorkersChipIsLoggedByTheGang) {
+  image = ImageBytes(64 * 1024, 5);
+  imageFile = folder.Write("large.bin", image);
   const auto cli = Start(Setup(3, "delay-us=1000"), {"--log", logFile});
-  // Every worker's program pass has begun, in whatever order they got there.
-  for (int started = 0; started < 3; ++started) {
-    ASSERT_TRUE(cli->WaitFor("  Program...")) << cli->output;
+  ASSERT_TRUE(cli->WaitFor("virtual-2  Program...")) << cli->output;
+  const std::vector<pid_t> worker = WorkersOf(cli->Pid(), "virtual-2");
+  ASSERT_EQ(worker.size(), 1u);
+  kill(worker.front(), SIGKILL);
+  EXPECT_EQ(cli->Wait(), 1) << cli->output;
+  const std::string lost =
+      "the worker ended without a result (ended by signal 9): the chip may be partly programmed";
+  EXPECT_NE(cli->output.find("virtual-2  ended-early  Job ended early! — " + lost),
+            std::string::npos)
+      << cli->output;
+  std::map<std::string, json> lineOf;
+  for (const json& line : LogLines()) {
+    EXPECT_TRUE(lineOf.emplace(line.at("adapter"), line).second) << line;
   }
-  cli->Signal(SIGINT);
-  EXPECT_EQ(cli->Wait(), 130) << cli->output;
-  for (int n = 1; n <= 3; ++n) {
-    EXPECT_NE(cli->output.find("virtual-" + std::to_string(n) +
-                               "  interrupted  Interrupted! — interrupted by SIGINT: the chip may "
-                               "be partly programmed"),
-              std::string::npos)
-        << cli->output;
+  ASSERT_EQ(lineOf.size(), 3u);
+  EXPECT_EQ(lineOf["virtual-2"].at("outcome"), "ended-early");
+  EXPECT_EQ(lineOf["virtual-2"].at("detail"), lost);
+  for (const int passing : {1, 3}) {
+    EXPECT_EQ(lineOf["virtual-" + std::to_string(passing)].at("outcome"), "success");
+    EXPECT_TRUE(ChipHoldsImage(passing)) << passing;
   }
-  const std::vector<json> lines = LogLines();
-  EXPECT_EQ(lines.size(), 3u);
-  for (const json& line : lines) EXPECT_EQ(line.at("signal"), "SIGINT") << line;
+}
+
+// Workers that cannot be started (too few descriptors for their pipes) program nothing, and
+// say so on their line and in the log.
+TEST_F(CliGang, AWorkerThatCannotStartIsNotStartedAndLogged) {
+  // Only the standard descriptors open, and room for the log and three workers' pipes.
+  const std::string command =
+      "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- 2>&1; ulimit -n 8; "
+      "VARNEL_VIRTUAL_ADAPTER='" +
+      Setup(4) + "' exec '" VARNEL_CLI "' --link '" VIRTUAL_QUORLINK "' --gang --log '" + logFile +
+      "' '" + imageFile + "'";
+  const ShellRun run = RunShellCommand(command);
+  const std::string notStarted =
+      "  not-started  Not started! — not started: no pipe for the worker: Too many open files; "
+      "nothing was sent";
+  int started = 0;
+  for (int n = 1; n <= 4; ++n) {
+    const std::string id = "virtual-" + std::to_string(n);
+    if (run.output.find(id + notStarted) != std::string::npos) continue;
+    EXPECT_NE(run.output.find(id + kPassed), std::string::npos) << run.output;
+    ++started;
+  }
+  ASSERT_LT(started, 4) << run.output;
+  EXPECT_EQ(run.exitStatus, started == 0 ? 2 : 1) << run.output;
+  std::map<std::string, int> linesOf;
+  for (const json& line : LogLines()) {
+    ++linesOf[line.at("adapter")];
+    if (line.at("outcome") == "not-started") {
+      EXPECT_EQ(line.at("exit"), 2);
+      EXPECT_EQ(line.at("program"), "not-run");
+    }
+  }
+  EXPECT_EQ(linesOf, (std::map<std::string, int>{
+                         {"virtual-1", 1}, {"virtual-2", 1}, {"virtual-3", 1}, {"virtual-4", 1}}));
 }
 
 TEST(CliGangUsage, GangTakesNoAdapterNorListing) {

@@ -79,6 +79,7 @@ class CliProcess {
     input_ = -1;
   }
   void Signal(int signal) { kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
 
   // Closes the input, reads the rest of the output and gives the exit status (-1 when the
   // program did not exit by itself).

@@ -5,19 +5,26 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "cli/gang_adapter_listing.h"
 #include "cli/gang_protocol.h"
 #include "cli/gang_set.h"
+#include "os/append_log.h"
 #include "os/worker_process.h"
+#include "report/loaded_image.h"
 
 namespace {
 
 using varnel::cli::GangChipResult;
 using varnel::cli::GangMessage;
 using Kind = GangMessage::Kind;
+using nlohmann::json;
 
 // Every message comes back as it was sent, texts with blanks and line breaks included (a break
 // would split the line, so it travels as a blank).
@@ -41,8 +48,9 @@ TEST(GangProtocol, MessagesSurviveTheirLine) {
       {message(Kind::kDetail, 0, "", "First difference at address 0x000064: sent FA"),
        message(Kind::kDetail, 0, "", "First difference at address 0x000064: sent FA")},
       {message(Kind::kProblem, 0, "", "two\nlines"), message(Kind::kProblem, 0, "", "two lines")},
-      {message(Kind::kHalt, 0, "", "the log cannot be written"),
-       message(Kind::kHalt, 0, "", "the log cannot be written")},
+      {message(Kind::kRecord, 0, "", R"({"outcome":"success","detail":"a b"})"),
+       message(Kind::kRecord, 0, "", R"({"outcome":"success","detail":"a b"})")},
+      {message(Kind::kAdapter, 0, "", "1-1.2"), message(Kind::kAdapter, 0, "", "1-1.2")},
       {message(Kind::kResult, 130, "interrupted", "Interrupted!"),
        message(Kind::kResult, 130, "interrupted", "Interrupted!")},
       {message(Kind::kResult, 1, "verify-false", "Verify false! 12"),
@@ -110,13 +118,14 @@ TEST(GangResultLine, IdOutcomeShortTextAndWhatWentWrong) {
   EXPECT_EQ(varnel::cli::GangResultLine(chip, 0).find('\x1b'), std::string::npos);
 }
 
-// A worker as the gang sees it: what it writes, whether it then ends and how, or that it cannot
-// be started at all.
+// A worker as the gang sees it: what it writes (after a quiet start, as while it loads a large
+// image), whether it then ends and how, or that it cannot be started at all.
 struct WorkerScript {
   bool starts = true;
   std::string output;
   bool ends = true;  // else it stays silent until killed
   int exitStatus = 0;
+  std::chrono::milliseconds quietStart{0};
 };
 
 // What happened to one played worker.
@@ -132,6 +141,7 @@ class ScriptedChannel : public varnel::process::WorkerChannel {
   void AskToStop(int) override {}
   void Kill() override { fate_.killed = true; }
   bool ReadAvailable(std::string& output) override {
+    if (!Awake()) return true;
     output += std::exchange(unread_, "");
     return !script_.ends;
   }
@@ -139,12 +149,15 @@ class ScriptedChannel : public varnel::process::WorkerChannel {
     fate_.waited = true;
     return fate_.killed ? 137 : script_.exitStatus;
   }
-  bool HasNews() const { return !unread_.empty() || script_.ends; }
+  bool HasNews() const { return Awake() && (!unread_.empty() || script_.ends); }
 
  private:
+  bool Awake() const { return std::chrono::steady_clock::now() - born_ >= script_.quietStart; }
+
   WorkerScript script_;
   WorkerFate& fate_;
   std::string unread_ = script_.output;
+  std::chrono::steady_clock::time_point born_ = std::chrono::steady_clock::now();
 };
 
 // Plays the worker the script names for its --adapter.
@@ -155,11 +168,12 @@ class ScriptedLauncher : public varnel::process::WorkerLauncher {
 
   std::unique_ptr<varnel::process::WorkerChannel> Start(const std::vector<std::string>& arguments,
                                                         std::string& error) override {
+    // The worker that lists the adapters has none of its own.
     const auto adapter = std::find(arguments.begin(), arguments.end(), "--adapter");
-    const std::string& id = *(adapter + 1);
+    const std::string id = adapter == arguments.end() ? "lister" : *(adapter + 1);
     const WorkerScript& script = scripts.at(id);
     if (!script.starts) {
-      error = "cannot start a worker: no such file";
+      error = "no pipe for the worker: Too many open files";
       return nullptr;
     }
     return std::make_unique<ScriptedChannel>(script, fates[id]);
@@ -173,9 +187,67 @@ class ScriptedLauncher : public varnel::process::WorkerLauncher {
   }
 };
 
-// Whatever becomes of a worker, its chip gets a result line and no worker outlives the set:
-// one that dies or never starts fails its chip as an early end, one that stalls is killed.
-TEST(GangSet, EveryWorkerEndsWithAResult) {
+// The log as the gang writes it: every line, or a refusal.
+class RecordingLog : public varnel::AppendLog {
+ public:
+  bool AppendLine(const std::string& line, std::string& error) override {
+    if (refuses) {
+      error = "No space left on device";
+      return false;
+    }
+    lines.push_back(line);
+    return true;
+  }
+  bool refuses = false;
+  std::vector<std::string> lines;
+};
+
+struct GangFixture {
+  GangFixture() {
+    image.sha256 = std::string(64, 'a');
+    setup.out = board.get();
+    setup.silenceLimit = std::chrono::milliseconds(50);
+    setup.launcher = &launcher;
+    setup.log = &log;
+    setup.logFileName = "gang.log";
+    setup.logFacts.host = "bench";
+    setup.logFacts.tool = "varnel-cli test";
+    setup.logFacts.imageFile = "fw.bin";
+    setup.logFacts.image = &image;
+  }
+  void Add(const std::string& id, const WorkerScript& script) {
+    setup.adapterIds.push_back(id);
+    launcher.scripts[id] = script;
+  }
+  // The lines of the log that name `id`.
+  std::vector<json> LinesOf(const std::string& id) const {
+    std::vector<json> found;
+    for (const std::string& line : log.lines) {
+      EXPECT_EQ(line.back(), '\n');
+      const json parsed = json::parse(line);
+      if (parsed.value("adapter", "") == id) found.push_back(parsed);
+    }
+    return found;
+  }
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> board{std::tmpfile(), std::fclose};
+  varnel::LoadedImage image;
+  ScriptedLauncher launcher;
+  RecordingLog log;
+  varnel::cli::GangSetup setup;
+};
+
+// The line a worker sends for its job, as the gang appends it.
+constexpr const char* kSuccessRecord =
+    R"(#gang record {"adapter":"reports","outcome":"success","set":1})"
+    "\n";
+
+// Whatever becomes of a worker, its chip gets a result line and exactly one log line (the
+// worker's own, else the gang's, saying why), and no worker outlives the set: one that dies
+// fails its chip as an early end, one that stalls once it has begun to send is killed, one that
+// never starts or refuses the image is not started. A slow start (a large image loading) is no
+// stall.
+TEST(GangSet, EveryWorkerEndsWithAResultAndOneLogLine) {
   struct Case {
     const char* id;
     WorkerScript script;
@@ -184,56 +256,78 @@ TEST(GangSet, EveryWorkerEndsWithAResult) {
     std::vector<std::string> explanations;
     std::vector<std::string> notes;
     bool killed;
+    const char* logDetail;  // the detail of the chip's line; null: the worker's own line
   };
   const Case cases[] = {
       {"reports",
        {true,
-        "#gang step Program...\nReset device failed.\n#gang problem a note\n"
-        "#gang result 1 verify-false Verify false! 1\n",
+        std::string("#gang alive\n#gang step Program...\nReset device failed.\n"
+                    "#gang problem a note\n") +
+            kSuccessRecord + "#gang result 1 verify-false Verify false! 1\n",
         true, 1},
        1,
        "verify-false",
        {"a note"},
        {"Reset device failed."},
-       false},
-      {"dies",
-       {true, "#gang step Program...\n#gang percent 40\n", true, 139},
+       false,
+       nullptr},
+      {"dies",  // SIGKILL in the middle of its program pass, its record cut short
+       {true, "#gang step Program...\n#gang percent 40\n#gang record {\"adapter\":\"dies\"", true,
+        137},
        1,
        "ended-early",
-       {"the worker ended without a result (ended by signal 11): the chip may be partly "
+       {"the worker ended without a result (ended by signal 9): the chip may be partly "
         "programmed"},
        {},
-       false},
+       false,
+       "the worker ended without a result (ended by signal 9): the chip may be partly "
+       "programmed"},
       {"stalls",
-       {true, "", false, 0},
+       {true, "#gang alive\n#gang step Program...\n", false, 0},
        1,
        "ended-early",
        {"the worker went silent and was ended: the chip may be partly programmed"},
        {},
-       true},
+       true,
+       "the worker went silent and was ended: the chip may be partly programmed"},
       {"never-starts",
        {false, "", true, 0},
-       1,
-       "ended-early",
-       {"cannot start a worker: no such file: the chip may be partly programmed"},
+       2,
+       "not-started",
+       {"not started: no pipe for the worker: Too many open files; nothing was sent"},
        {},
-       false},
+       false,
+       "not started: no pipe for the worker: Too many open files; nothing was sent"},
+      {"refuses-the-image",
+       {true, "#gang problem fw.bin changed since it was loaded\n#gang result 2 not-started x\n",
+        true, 2},
+       2,
+       "not-started",
+       {"not started: fw.bin changed since it was loaded; nothing was sent"},
+       {},
+       false,
+       "not started: fw.bin changed since it was loaded; nothing was sent"},
+      {"loads-slowly",
+       {true,
+        R"(#gang alive
+#gang record {"adapter":"loads-slowly","outcome":"success","set":1}
+#gang result 0 success Verify Successfully!
+)",
+        true, 0, std::chrono::milliseconds(300)},
+       0,
+       "success",
+       {},
+       {},
+       false,
+       nullptr},
   };
-  ScriptedLauncher launcher;
-  varnel::cli::GangSetup setup;
-  for (const Case& c : cases) {
-    setup.adapterIds.push_back(c.id);
-    launcher.scripts[c.id] = c.script;
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> board(std::tmpfile(), std::fclose);
-  ASSERT_NE(board, nullptr);
-  setup.out = board.get();
-  setup.silenceLimit = std::chrono::milliseconds(50);
-  setup.launcher = &launcher;
+  GangFixture gang;
+  for (const Case& c : cases) gang.Add(c.id, c.script);
 
-  const varnel::cli::GangSetResult result = varnel::cli::RunGangSet(setup, 1);
+  const varnel::cli::GangSetResult result = varnel::cli::RunGangSet(gang.setup, 1);
   ASSERT_EQ(result.chips.size(), std::size(cases));
   EXPECT_EQ(result.stopSignal, 0);
+  EXPECT_EQ(gang.log.lines.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const GangChipResult& chip = result.chips[i];
@@ -243,9 +337,95 @@ TEST(GangSet, EveryWorkerEndsWithAResult) {
     EXPECT_EQ(chip.outcomeName, c.outcomeName);
     EXPECT_EQ(chip.explanations, c.explanations);
     EXPECT_EQ(chip.notes, c.notes);
+    EXPECT_FALSE(chip.haltReason.has_value());
     if (c.script.starts) {
-      EXPECT_TRUE(launcher.fates[c.id].waited);
-      EXPECT_EQ(launcher.fates[c.id].killed, c.killed);
+      EXPECT_TRUE(gang.launcher.fates[c.id].waited);
+      EXPECT_EQ(gang.launcher.fates[c.id].killed, c.killed);
+    }
+    const std::vector<json> lines = gang.LinesOf(c.id);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("set"), 1);
+    if (c.logDetail == nullptr) continue;  // the worker's own, passed on as it came
+    EXPECT_EQ(lines[0].at("outcome"), c.outcomeName);
+    EXPECT_EQ(lines[0].at("detail"), c.logDetail);
+    EXPECT_EQ(lines[0].at("exit"), c.exitStatus);
+    EXPECT_EQ(lines[0].at("image"), "fw.bin");
+    EXPECT_EQ(lines[0].at("program"), "not-run");
+  }
+}
+
+// A line the log cannot take stops the run as it stops a job alone: the chip's result is still
+// told, with why, and the run ends with the log's status.
+TEST(GangSet, ALogThatCannotBeWrittenHaltsWithItsStatus) {
+  GangFixture gang;
+  gang.log.refuses = true;
+  gang.Add("reports", {true, std::string(kSuccessRecord) + "#gang result 0 success Verify!\n"});
+  gang.Add("dies", {true, "#gang step Program...\n", true, 137});
+  const varnel::cli::GangSetResult result = varnel::cli::RunGangSet(gang.setup, 1);
+  for (const GangChipResult& chip : result.chips) {
+    SCOPED_TRACE(chip.adapterId);
+    EXPECT_EQ(chip.exitStatus, 2);
+    EXPECT_EQ(chip.haltReason, "the log cannot be written");
+    EXPECT_EQ(chip.explanations.back(), "cannot write the log gang.log: No space left on device");
+  }
+}
+
+// The gang asks for its adapters through a worker: the IDs it lists, or why there is none to
+// program; a library that hangs in the listing is ended by the silence limit, never hangs the gang.
+TEST(GangAdapterListing, IdsOrWhyNone) {
+  struct Case {
+    const char* name;
+    WorkerScript script;
+    std::optional<std::vector<std::string>> ids;
+    int exitStatus;
+    const char* said;  // on the error stream
+  };
+  const Case cases[] = {
+      {"lists",
+       {true, "#gang alive\n#gang adapter 1-1\n#gang adapter 1-1.2\n#gang result 0 adapters \n"},
+       std::vector<std::string>{"1-1", "1-1.2"},
+       0,
+       ""},
+      {"finds none",
+       {true,
+        "#gang alive\nvarnel-cli: no adapter found (link library q.so)\n"
+        "#gang result 3 adapters \n",
+        true, 3},
+       std::nullopt,
+       3,
+       "varnel-cli: no adapter found (link library q.so)\n"},
+      {"hangs in the library",
+       {true, "#gang alive\n", false},
+       std::nullopt,
+       3,
+       "varnel-cli: the link library did not answer within 0 s while listing the adapters: the "
+       "listing was ended\n"},
+      {"cannot start",
+       {false, ""},
+       std::nullopt,
+       3,
+       "varnel-cli: cannot list the adapters: no pipe for the worker: Too many open files\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedLauncher launcher;
+    launcher.scripts["lister"] = c.script;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
+    ASSERT_NE(err, nullptr);
+    const varnel::cli::GangAdapterListing listing = varnel::cli::ListGangAdaptersThroughWorker(
+        "q.so", std::chrono::milliseconds(50), launcher, err.get());
+    EXPECT_EQ(listing.ids, c.ids);
+    if (!c.ids) {
+      EXPECT_EQ(listing.exitStatus, c.exitStatus);
+    }
+    std::rewind(err.get());
+    std::string said;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, err.get())) > 0;)
+      said.append(buffer, n);
+    EXPECT_EQ(said, c.said);
+    if (c.script.starts) {
+      EXPECT_TRUE(launcher.fates["lister"].waited);
     }
   }
 }

@@ -28,6 +28,7 @@ TEST(OutcomeTexts, EveryOutcomeHasItsOwnRow) {
       {Outcome::kAdapterNotAccessible, "adapter-not-accessible"},
       {Outcome::kAdapterResetRefused, "adapter-reset-refused"},
       {Outcome::kInterrupted, "interrupted"},
+      {Outcome::kNotStarted, "not-started"},
   };
   std::set<std::string> shortTexts;
   for (const auto& o : outcomes) {

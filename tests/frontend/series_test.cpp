@@ -27,7 +27,8 @@ class ScriptedSeries : public varnel::cli::SeriesSteps {
   std::vector<OperatorChoice> answers;
   int imageChangesBeforeChip = 0;
   int haltAfterChip = 0;
-  int interruptedChip = 0;  // SIGINT during this chip
+  int interruptedChip = 0;    // SIGINT during this chip
+  int pendingStopSignal = 0;  // a stop signal that came while the operator was asked
   int adaptersGoneBeforeChip = 0;
 
   std::vector<int> programmed;
@@ -43,7 +44,10 @@ class ScriptedSeries : public varnel::cli::SeriesSteps {
   }
   OperatorChoice AskForRound(int chip) override {
     const size_t answer = static_cast<size_t>(chip - 2);
-    return answer < answers.size() ? answers[answer] : OperatorChoice::kEndOfInput;
+    const OperatorChoice choice =
+        answer < answers.size() ? answers[answer] : OperatorChoice::kEndOfInput;
+    if (choice == OperatorChoice::kStopSignal) pendingStopSignal = SIGTERM;
+    return choice;
   }
   std::optional<std::string> ImageChange() override {
     if (programmed.size() + 1 == static_cast<size_t>(imageChangesBeforeChip)) {
@@ -52,7 +56,7 @@ class ScriptedSeries : public varnel::cli::SeriesSteps {
     return std::nullopt;
   }
   void Say(const std::string& line) override { said.push_back(line); }
-  int PendingStopSignal() override { return SIGTERM; }
+  int PendingStopSignal() override { return pendingStopSignal; }
   bool AdaptersLetRoundStart(int chip) override { return chip != adaptersGoneBeforeChip; }
 };
 
@@ -151,6 +155,21 @@ TEST(Series, TalliesEveryChipAndEndsAsTheOperatorOrTheFileSays) {
     EXPECT_EQ(series.said, c.said);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.tally.chips, static_cast<int>(series.programmed.size()));
+  }
+}
+
+// A closing terminal brings the end of input and a stop signal together; whichever the prompt
+// saw first, the signal wins: its exit status, and no further chip.
+TEST(Series, AStopSignalBesideTheOperatorsAnswerWins) {
+  for (const OperatorChoice answer : {OperatorChoice::kEndOfInput, OperatorChoice::kStop}) {
+    ScriptedSeries series;
+    series.chipPasses = {true, true};
+    series.answers = {answer};
+    series.pendingStopSignal = SIGHUP;
+    const varnel::cli::SeriesResult result = varnel::cli::RunSeries(series);
+    EXPECT_EQ(result.exitStatus, 129);
+    EXPECT_EQ(series.programmed, std::vector<int>{1});
+    EXPECT_EQ(series.said.back(), "Series ended (interrupted): 1 chip — 1 passed, 0 failed");
   }
 }
 

@@ -417,6 +417,54 @@ gang_unplug() {
 }
 check "--gang with adapter 3 unplugged mid-program: it fails alone, no hang" gang_unplug
 
+# A worker SIGKILLed in the middle of its chip writes no log line: the gang writes that chip's,
+# once; the other chips are programmed and logged as usual.
+gang_worker_killed() {
+  gang_name=killed
+  make_image 65536 $work/gang.bin
+  rm -f $work/gang.log
+  start_adapter 6 --adapters 3 || return 1
+  timeout 300 $bin/varnel-cli --gang --log $work/gang.log $work/gang.bin \
+    >$work/gang-killed.out 2>&1 &
+  gang=$!
+  victim=""
+  tries=0
+  # One grep over every process's command line: only adapter 2's worker names its ID there.
+  while [ -z "$victim" ] && [ $tries -lt 400 ] && kill -0 $gang 2>/dev/null; do
+    if grep -q "^uhid-varnel-$adapter_pid-2  Program\.\.\." $work/gang-killed.out; then
+      victim=$(grep -l "uhid-varnel-$adapter_pid-2" /proc/[0-9]*/cmdline 2>/dev/null |
+        sed -n 's|^/proc/\([0-9]*\)/cmdline$|\1|p' | head -n 1)
+    fi
+    tries=$((tries + 1))
+    [ -z "$victim" ] && usleep 25000
+  done
+  [ -n "$victim" ] && kill -KILL $victim
+  wait $gang
+  gang_status=$?
+  if ! stop_adapter; then
+    # A job killed between two packets may leave its adapter a transfer it never finished.
+    [ "$(node_count)" -eq 0 ] && [ "$adapter_status" -ne 0 ] || return 1
+    info "gang, worker killed: the adapter said $(tr '\n' ';' <$work/adapter.err)"
+  fi
+  [ -n "$victim" ] || { reason="no worker of adapter 2 seen: $(gang_said)"; return 1; }
+  [ $gang_status -eq 1 ] || { reason="exit $gang_status: $(gang_said)"; return 1; }
+  gang_line 2 | grep -q "  ended-early  .*ended by signal 9" ||
+    { reason="adapter 2: $(gang_said)"; return 1; }
+  for n in 1 3; do
+    gang_line $n | grep -q "  success  " || { reason="adapter $n: $(gang_said)"; return 1; }
+    gang_chip_holds_image $n || { reason="chip $n lacks the image"; return 1; }
+  done
+  [ "$(wc -l <$work/gang.log)" -eq 3 ] ||
+    { reason="log: $(tr '\n' '|' <$work/gang.log)"; return 1; }
+  for n in 1 2 3; do
+    [ "$(grep -c "\"adapter\":\"uhid-varnel-$adapter_pid-$n\"" $work/gang.log)" -eq 1 ] ||
+      { reason="log lines of adapter $n: $(tr '\n' '|' <$work/gang.log)"; return 1; }
+  done
+  grep "\"adapter\":\"uhid-varnel-$adapter_pid-2\"" $work/gang.log |
+    grep -q '"outcome":"ended-early"' || { reason="adapter 2's log line"; return 1; }
+}
+check "--gang with one worker SIGKILLed mid-program: one log line per adapter, the others hold the image" gang_worker_killed
+
 # With standard output and error closed, a device opened by the job must not become either of
 # them: the job must still end well and the adapter see no stray bytes.
 closed_output() {

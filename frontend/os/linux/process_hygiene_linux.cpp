@@ -10,10 +10,12 @@ namespace varnel::process {
 namespace {
 
 volatile sig_atomic_t pendingStopSignal = 0;
+volatile sig_atomic_t repeatsAreOneStop = 0;
 
 // Only async-signal-safe work here: note the signal, or on the second one go the default way.
 extern "C" void OnStopSignal(int signal) {
   if (pendingStopSignal != 0) {
+    if (repeatsAreOneStop != 0) return;
     ::signal(signal, SIG_DFL);
     raise(signal);
     return;
@@ -56,6 +58,10 @@ void CatchStopSignals() {
   }
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+void TakeRepeatedStopSignalsAsOne() {
+  repeatsAreOneStop = 1;
 }
 
 int PendingStopSignal() {

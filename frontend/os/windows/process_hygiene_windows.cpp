@@ -13,13 +13,15 @@ namespace varnel::process {
 namespace {
 
 volatile LONG pendingStopSignal = 0;
+volatile LONG repeatsAreOneStop = 0;
 // Set together with pendingStopSignal, for those who wait for it.
 HANDLE stopSignalNoted = nullptr;
 
+// False for a second stop that is to end the process.
 bool NoteStopSignal(int signal) {
   const bool first = InterlockedCompareExchange(&pendingStopSignal, signal, 0) == 0;
   if (first) SetEvent(stopSignalNoted);
-  return first;
+  return first || repeatsAreOneStop != 0;
 }
 
 // Runs on a thread of its own that the system starts for the console event: note the request
@@ -141,6 +143,10 @@ void EndFaultsWithoutABox(const char* programName, int exitStatus) {
   faultExitStatus = exitStatus;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(OnUnhandledFault);
+}
+
+void TakeRepeatedStopSignalsAsOne() {
+  InterlockedExchange(&repeatsAreOneStop, 1);
 }
 
 int PendingStopSignal() {
