@@ -134,6 +134,8 @@ class GangRecordLog : public AppendLog {
     reporter_.Send(Kind::kRecord, record);
     return true;
   }
+  // The line goes down the pipe at once: there is no lock to wait for.
+  void WhileWaitingForLock(std::function<void()>) override {}
 
  private:
   GangReporter& reporter_;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,6 +199,7 @@ class RecordingLog : public varnel::AppendLog {
     lines.push_back(line);
     return true;
   }
+  void WhileWaitingForLock(std::function<void()>) override {}
   bool refuses = false;
   std::vector<std::string> lines;
 };

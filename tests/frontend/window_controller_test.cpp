@@ -522,7 +522,9 @@ TEST_F(BenchOptionsTest, JobsRunOnlyWhenTheExpectedAdaptersAreAttached) {
     Click(image);
     EXPECT_EQ(shell_.label, c.label);
     EXPECT_EQ(Errors(), c.errors);
-    if (c.library == FAKE_LINK_RECORDING) EXPECT_EQ(fake_.DeviceIniCalls(), 0);
+    if (c.library == FAKE_LINK_RECORDING) {
+      EXPECT_EQ(fake_.DeviceIniCalls(), 0);
+    }
   }
   // The two jobs that ran, no more.
   EXPECT_EQ(LogLines(log).size(), 2u);
