@@ -20,9 +20,9 @@ CommandLine UsageError(std::string error) {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  const std::string_view repeated = RepeatedOption(
-      arguments,
-      {"--link", "--adapter", "--log", "--format", "--expect-sha256", kGangWorkerOption});
+  const std::string_view repeated =
+      RepeatedOption(arguments, {"--link", "--adapter", "--log", "--format", "--expect-sha256",
+                                 kGangWorkerOption, "--serial", kSerialNumberOption});
   if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   CommandLine line;
   bool optionsEnded = false;
@@ -60,6 +60,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return UsageError(std::string(kGangWorkerOption) + " needs a set number");
       }
       line.gangWorkerSet = set;
+    } else if (TakeOptionValue(arguments, i, "--serial", value)) {
+      if (value.empty()) return UsageError("--serial needs a serial store file");
+      line.serialStore = value;
+    } else if (TakeOptionValue(arguments, i, kSerialNumberOption, value)) {
+      // Not in the usage text: only a gang hands its workers their numbers.
+      uint64_t number = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (error != std::errc() || end != value.data() + value.size() || value.empty()) {
+        return UsageError(std::string(kSerialNumberOption) + " needs a number");
+      }
+      line.serialNumber = number;
     } else if (argument == "--series") {
       line.series = true;
     } else if (TakeOptionValue(arguments, i, "--log", value)) {
@@ -85,6 +96,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (line.gangWorkerSet != 0 && (gang || listAdapters || line.series || line.adapterId.empty())) {
     return UsageError(std::string(kGangWorkerOption) + " is for one adapter's job of a gang");
+  }
+  if (line.serialNumber && (line.gangWorkerSet == 0 || line.serialStore.empty())) {
+    return UsageError(std::string(kSerialNumberOption) + " is for one adapter's job of a gang");
+  }
+  if (listAdapters && !line.serialStore.empty()) {
+    return UsageError("--list-adapters takes no --serial");
   }
   if (listAdapters) {
     if (!images.empty()) return UsageError("--list-adapters takes no image file");
@@ -129,6 +146,12 @@ std::string UsageText() {
          "     \"detail\":\"First difference at address 0x000064: sent FA, read back FE\",\n"
          "     \"program\":\"ok\",\"verified\":true,\"mismatches\":1,\"first_difference\":100,\n"
          "     \"not_sent\":0,\"not_read_back\":0,\"exit\":1,\"duration_s\":4.213}\n"
+         "  --serial STORE          give every chip the next serial number of the serial store\n"
+         "                          STORE (a text file, described in the README), laid into\n"
+         "                          the image at the store's address before the chip is\n"
+         "                          programmed and verified with it; \"Serial number N\" is\n"
+         "                          printed before the job's lines (with --gang, one line per\n"
+         "                          adapter) and the log line gets \"serial\":N\n"
          "  --adapter ID            program the chip on the adapter with this ID (the USB port\n"
          "                          it is plugged into, as --list-adapters shows it); without\n"
          "                          it, the first adapter in port order\n"
@@ -154,7 +177,8 @@ std::string UsageText() {
          "       chip failed; with --gang: a chip failed, unless all failed the same way, which\n"
          "       then gives the status they share\n"
          "  2    usage or image file error, or an image other than --expect-sha256; nothing\n"
-         "       was sent. Also: the log cannot be written, or IMAGE changed during a series\n"
+         "       was sent. Also: the log cannot be written, or IMAGE changed during a series;\n"
+         "       with --serial: the store is refused, used up or cannot be written\n"
          "  3    no adapter found (or none with the --adapter ID: a line lists the IDs\n"
          "       attached), the link library cannot be loaded, or the adapter refused its reset\n"
          "  4    adapter busy: another job is using it; nothing was sent\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,17 +23,21 @@ struct CommandLine {
   Action action = Action::kUsageError;
   std::string linkLibraryFile;  // empty: the default name
   std::string imageFile;
-  std::optional<ImageFormat> format;  // empty: by IMAGE's extension (--format auto)
-  bool series = false;                // chip after chip, as the operator asks
-  std::string logFile;                // empty: no log
-  std::string expectedSha256;         // empty: any image; else 64 hex digits
-  std::string adapterId;              // empty: the first adapter
-  int gangWorkerSet = 0;              // kGangWorker: the number of the gang's set, from 1
-  std::string error;                  // what is wrong, for kUsageError
+  std::optional<ImageFormat> format;     // empty: by IMAGE's extension (--format auto)
+  bool series = false;                   // chip after chip, as the operator asks
+  std::string logFile;                   // empty: no log
+  std::string expectedSha256;            // empty: any image; else 64 hex digits
+  std::string adapterId;                 // empty: the first adapter
+  int gangWorkerSet = 0;                 // kGangWorker: the number of the gang's set, from 1
+  std::string serialStore;               // empty: no serial numbers
+  std::optional<uint64_t> serialNumber;  // kGangWorker: the number the gang reserved for the chip
+  std::string error;                     // what is wrong, for kUsageError
 };
 
 // How a gang starts the job of one of its adapters: --gang-worker=SET.
 inline constexpr const char* kGangWorkerOption = "--gang-worker";
+// How a gang hands one of its adapters the serial number it reserved for it: --serial-number=N.
+inline constexpr const char* kSerialNumberOption = "--serial-number";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 

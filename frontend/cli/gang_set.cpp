@@ -105,9 +105,13 @@ std::string ExitText(int exitStatus) {
   return "exit status " + std::to_string(exitStatus);
 }
 
-std::vector<std::string> WorkerArguments(const GangSetup& setup, int set, const std::string& id) {
+std::vector<std::string> WorkerArguments(const GangSetup& setup, int set, size_t adapter) {
   std::vector<std::string> arguments{std::string(kGangWorkerOption) + "=" + std::to_string(set),
-                                     "--adapter", id};
+                                     "--adapter", setup.adapterIds[adapter]};
+  if (adapter < setup.adapterOptions.size()) {
+    const std::vector<std::string>& options = setup.adapterOptions[adapter];
+    arguments.insert(arguments.end(), options.begin(), options.end());
+  }
   arguments.insert(arguments.end(), setup.jobArguments.begin(), setup.jobArguments.end());
   return arguments;
 }
@@ -120,8 +124,8 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
     RunningChip& chip = chips[i];
     chip.result.adapterId = setup.adapterIds[i];
     std::string error;
-    chip.worker = process::WorkerProcess::Start(WorkerArguments(setup, set, chip.result.adapterId),
-                                                error, *setup.launcher);
+    chip.worker =
+        process::WorkerProcess::Start(WorkerArguments(setup, set, i), error, *setup.launcher);
     if (!chip.worker) {
       EndWithoutResult(chip, error, 0);
       chip.done = true;

@@ -31,6 +31,8 @@ struct GangSetup {
   std::vector<std::string> adapterIds;  // in port order
   // The worker's arguments beside its set and adapter: the options and the image, after "--".
   std::vector<std::string> jobArguments;
+  // Options for one adapter's worker alone, in adapterIds' order (its serial number); empty: none.
+  std::vector<std::vector<std::string>> adapterOptions;
   std::FILE* out = stdout;
   bool liveRows = false;  // redraw the rows in place: `out` takes cursor moves
   // A worker that says nothing for this long (a sign of life comes every second) is hung: it is

@@ -16,6 +16,7 @@
 #include "os/host_facts.h"
 #include "report/job_inputs.h"
 #include "report/recorded_job.h"
+#include "report/serial_numbers.h"
 
 namespace varnel::cli {
 
@@ -137,6 +138,15 @@ int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
     return Refuse(reporter, refusal->text);
   }
 
+  // The gang reserved the chip's number; the store gives the place and format it takes.
+  std::optional<ChipSerial> serial;
+  if (commandLine.serialNumber) {
+    auto opened = SerialNumbers::Open(commandLine.serialStore);
+    if (const auto* problem = std::get_if<std::string>(&opened)) return Refuse(reporter, *problem);
+    serial =
+        std::get<SerialNumbers>(opened).ForNumber(*commandLine.serialNumber, commandLine.adapterId);
+  }
+
   FrontEnd frontEnd(commandLine.linkLibraryFile);
   frontEnd.AdapterId = commandLine.adapterId;
   frontEnd.CreateStreams();
@@ -149,8 +159,10 @@ int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
     log.facts.tool = tool;
     log.facts.imageFile = commandLine.imageFile;
     log.facts.set = commandLine.gangWorkerSet;
+    if (serial) log.facts.serial = serial->number;
   }
-  const RecordedJob job = RunRecordedJob(frontEnd, view, inputs.image, reporter, log);
+  const RecordedJob job = RunRecordedJob(frontEnd, view, inputs.image, reporter, log,
+                                         serial ? &serial->overlay : nullptr);
   const int exitStatus = job.logWritten ? job.record.exitStatus() : kUsageOrFileError;
   reporter.SendResult(exitStatus, job.record.outcomeName(), job.record.shortText());
   return exitStatus;

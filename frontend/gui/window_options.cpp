@@ -42,7 +42,7 @@ size_t LeadingSpaces(const std::string& line) {
 // either program.
 WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& arguments) {
   const std::string_view repeated =
-      RepeatedOption(arguments, {"--adapter", "--log", "--expect-sha256"});
+      RepeatedOption(arguments, {"--adapter", "--log", "--expect-sha256", "--serial"});
   if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   WindowCommandLine line;
   std::string value;
@@ -62,6 +62,9 @@ WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& argumen
     } else if (TakeOptionValue(arguments, i, "--expect-sha256", value)) {
       if (!IsSha256Text(value)) return UsageError("--expect-sha256 needs 64 hexadecimal digits");
       line.options.expectedSha256 = adapter::Lowercase(value);
+    } else if (TakeOptionValue(arguments, i, "--serial", value)) {
+      if (value.empty()) return UsageError("--serial needs a serial store file");
+      line.options.serialStore = value;
     } else if (argument.size() > 1 && argument[0] == '-') {
       return UsageError("unknown option " + PrintableText(argument));
     } else {
@@ -87,6 +90,9 @@ std::string WindowUsageText() {
          "                          writes it (tool \"varnel\", chip: the job's number since the\n"
          "                          window opened); a job runs only when FILE can be opened\n"
          "  --expect-sha256 HEX     program only an image whose SHA-256 is HEX (64 hex digits)\n"
+         "  --serial STORE          give every chip the next serial number of the serial store\n"
+         "                          STORE, as varnel-cli --serial does; the status line shows\n"
+         "                          the number the chip got\n"
          "  --help                  show this text\n"
          "\n"
          "Exit status:\n"

@@ -10,6 +10,7 @@ struct WindowOptions {
   std::string adapterId;       // empty: the first adapter
   std::string logFile;         // empty: no log
   std::string expectedSha256;  // empty: any image; else 64 hex digits in lower case
+  std::string serialStore;     // empty: no serial numbers
 };
 
 // The window's command line, read alike by both toolkits' programs.
