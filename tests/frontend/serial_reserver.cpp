@@ -4,9 +4,11 @@
 // given it, that is, when a chip could have got it.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "serial/serial_store.h"
 
@@ -34,10 +36,13 @@ int main(int argc, char** argv) {
     if (write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
       return 1;
     }
+    // The chip's job, short: long enough for a neighbour polling for the store's lock to get it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (auto error = store.RecordEnd(number, i % 2 == 0)) {
       std::fprintf(stderr, "%s\n", error->c_str());
       return 1;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return 0;
 }

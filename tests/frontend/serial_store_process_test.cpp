@@ -2,12 +2,14 @@
 // bench killed at any moment, never give a number twice and never leave the store unreadable.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -57,19 +59,32 @@ class Reserver {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Returns once the process has been given its first number (or has ended).
+  void AwaitFirstNumber() {
+    while (text_.find('\n') == std::string::npos && ReadSome()) {
+    }
+  }
+
   std::vector<uint64_t> Numbers() {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(output_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    while (ReadSome()) {
+    }
     std::vector<uint64_t> numbers;
-    std::istringstream lines(text);
+    std::istringstream lines(text_);
     for (uint64_t number; lines >> number;) numbers.push_back(number);
     return numbers;
   }
 
  private:
+  bool ReadSome() {
+    char buffer[4096];
+    const ssize_t n = read(output_, buffer, sizeof buffer);
+    if (n > 0) text_.append(buffer, static_cast<size_t>(n));
+    return n > 0;
+  }
+
   pid_t pid_ = -1;
   int output_ = -1;
+  std::string text_;
 };
 
 std::string StoreText(uint64_t last) {
@@ -106,16 +121,18 @@ TEST(SerialStoreProcesses, TwoBenchesOnOneStoreGetDistinctNumbers) {
 }
 
 // Killed at random moments (a fixed seed, so a failure comes back), the benches leave a store
-// that still reads, in which every number a bench was given is reserved, none given twice.
+// that still reads, in which every number a bench was given is reserved, none given twice. One
+// bench is killed while it takes numbers, its neighbour at any moment from its start on.
 TEST(SerialStoreProcesses, BenchesKilledAtAnyMomentNeverGiveANumberTwice) {
   TempFolder folder;
   const std::string store = WriteStore(folder, 1000000);
   std::mt19937 random(20261218);
-  std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
+  std::uniform_int_distribution<int> delayMicroseconds(0, 50000);
   std::vector<uint64_t> given;
   for (int round = 0; round < 40; ++round) {
     Reserver bench(store, "bench-" + std::to_string(round % 3), 0);
     Reserver neighbour(store, "neighbour", 0);
+    bench.AwaitFirstNumber();
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
     bench.Kill();
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random) / 4));
@@ -140,6 +157,36 @@ TEST(SerialStoreProcesses, BenchesKilledAtAnyMomentNeverGiveANumberTwice) {
         << number;
   }
   RecordProperty("numbers_given", static_cast<int>(given.size()));
+}
+
+std::string Slurp(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A disk that fills up in the middle of a reservation (a file size limit stands for it): the
+// reservation fails with the system's words and what it wrote is taken back.
+TEST(SerialStoreProcesses, AReservationThatCannotBeWrittenIsRefusedAndTakenBack) {
+  TempFolder folder;
+  const std::string store = WriteStore(folder, 1000);
+  const std::string before = Slurp(store);
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{before.size() + 20, before.size() + 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto opened = varnel::serial::SerialStore::Open(store);
+    auto& opener = std::get<varnel::serial::SerialStore>(opened);
+    auto reserved = opener.Reserve({"a", "b"}, std::string(64, '0'));
+    const auto* error = std::get_if<std::string>(&reserved);
+    _exit(error && error->rfind(store + ": cannot write to it: File too large", 0) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Slurp(store), before);
 }
 
 }  // namespace

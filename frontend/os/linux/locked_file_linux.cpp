@@ -13,7 +13,8 @@ namespace varnel {
 
 namespace {
 
-constexpr std::chrono::milliseconds kLockRetry{10};
+// Polled rather than queued, so that the wait has a bound without a signal to end it.
+constexpr std::chrono::milliseconds kLockRetry{1};
 
 class PosixLockedFile : public LockedFile {
  public:

@@ -11,7 +11,8 @@ namespace varnel {
 
 namespace {
 
-constexpr DWORD kLockRetryMilliseconds = 10;
+// Polled rather than queued, so that the wait has a bound.
+constexpr DWORD kLockRetryMilliseconds = 1;
 
 class WindowsLockedFile : public LockedFile {
  public:
