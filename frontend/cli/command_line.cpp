@@ -20,9 +20,9 @@ CommandLine UsageError(std::string error) {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  const std::string_view repeated =
-      RepeatedOption(arguments, {"--link", "--adapter", "--log", "--format", "--expect-sha256",
-                                 kGangWorkerOption, "--serial", kSerialNumberOption});
+  const std::string_view repeated = RepeatedOption(
+      arguments, {"--link", "--adapter", "--log", "--format", "--expect-sha256", kGangWorkerOption,
+                  "--serial-status", "--serial", kSerialNumberOption});
   if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   CommandLine line;
   bool optionsEnded = false;
@@ -30,6 +30,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   std::string value;
   bool listAdapters = false;
   bool gang = false;
+  size_t serialStatusArguments = 0;  // --serial-status STORE stands alone
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -71,6 +72,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return UsageError(std::string(kSerialNumberOption) + " needs a number");
       }
       line.serialNumber = number;
+    } else if (const size_t at = i; TakeOptionValue(arguments, i, "--serial-status", value)) {
+      if (value.empty()) return UsageError("--serial-status needs a serial store file");
+      line.serialStatusStore = value;
+      serialStatusArguments = i - at + 1;
     } else if (argument == "--series") {
       line.series = true;
     } else if (TakeOptionValue(arguments, i, "--log", value)) {
@@ -103,6 +108,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (listAdapters && !line.serialStore.empty()) {
     return UsageError("--list-adapters takes no --serial");
   }
+  if (!line.serialStatusStore.empty()) {
+    if (arguments.size() != serialStatusArguments) {
+      return UsageError("--serial-status takes no image file nor other option");
+    }
+    line.action = CommandLine::Action::kSerialStatus;
+    return line;
+  }
   if (listAdapters) {
     if (!images.empty()) return UsageError("--list-adapters takes no image file");
     if (!line.adapterId.empty())
@@ -123,6 +135,7 @@ std::string UsageText() {
   return "Usage: varnel-cli [OPTIONS] IMAGE\n"
          "       varnel-cli --gang [OPTIONS] IMAGE\n"
          "       varnel-cli [--link FILE] --list-adapters\n"
+         "       varnel-cli --serial-status STORE\n"
          "Programs IMAGE into the target chip through the programming adapter, reads it back and\n"
          "verifies it. Before that it prints the image's length, CRC-32 and SHA-256.\n"
          "\n"
@@ -166,6 +179,9 @@ std::string UsageText() {
          "  --list-adapters         list the attached adapters, one line each: its ID (the USB\n"
          "                          port it is plugged into) and, on Linux, its hidraw nodes;\n"
          "                          exit status 3 when none is attached\n"
+         "  --serial-status STORE   show a serial store: its settings, the next number, how\n"
+         "                          many are left, and how many numbers passed, failed and\n"
+         "                          never finished; exit status 2 when it cannot be read\n"
          "  -h, --help              show this text\n"
          "  --version               show the version\n"
          "\n"

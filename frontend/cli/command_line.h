@@ -15,6 +15,7 @@ struct CommandLine {
     kRunGang,     // --gang: a job on every attached adapter at once
     kGangWorker,  // one adapter's job of a gang, started by the gang itself
     kListAdapters,
+    kSerialStatus,  // --serial-status STORE: what a serial store holds
     kShowHelp,
     kShowVersion,
     kUsageError,
@@ -29,6 +30,7 @@ struct CommandLine {
   std::string expectedSha256;            // empty: any image; else 64 hex digits
   std::string adapterId;                 // empty: the first adapter
   int gangWorkerSet = 0;                 // kGangWorker: the number of the gang's set, from 1
+  std::string serialStatusStore;         // kSerialStatus: the store to show
   std::string serialStore;               // empty: no serial numbers
   std::optional<uint64_t> serialNumber;  // kGangWorker: the number the gang reserved for the chip
   std::string error;                     // what is wrong, for kUsageError

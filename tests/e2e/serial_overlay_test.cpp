@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_file.h"
 #include "image/image_format.h"
 #include "job/serial_overlay.h"
 #include "report/loaded_image.h"
