@@ -30,7 +30,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   std::string value;
   bool listAdapters = false;
   bool gang = false;
-  size_t serialStatusArguments = 0;  // --serial-status STORE stands alone
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -72,10 +71,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return UsageError(std::string(kSerialNumberOption) + " needs a number");
       }
       line.serialNumber = number;
-    } else if (const size_t at = i; TakeOptionValue(arguments, i, "--serial-status", value)) {
+    } else if (TakeOptionValue(arguments, i, "--serial-status", value)) {
       if (value.empty()) return UsageError("--serial-status needs a serial store file");
       line.serialStatusStore = value;
-      serialStatusArguments = i - at + 1;
     } else if (argument == "--series") {
       line.series = true;
     } else if (TakeOptionValue(arguments, i, "--log", value)) {
@@ -109,7 +107,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return UsageError("--list-adapters takes no --serial");
   }
   if (!line.serialStatusStore.empty()) {
-    if (arguments.size() != serialStatusArguments) {
+    // Only --link may go with it (it changes nothing), as with --list-adapters.
+    if (!images.empty() || listAdapters || gang || line.series || !line.logFile.empty() ||
+        line.format || !line.expectedSha256.empty() || !line.adapterId.empty() ||
+        line.gangWorkerSet != 0 || !line.serialStore.empty()) {
       return UsageError("--serial-status takes no image file nor other option");
     }
     line.action = CommandLine::Action::kSerialStatus;
@@ -135,7 +136,7 @@ std::string UsageText() {
   return "Usage: varnel-cli [OPTIONS] IMAGE\n"
          "       varnel-cli --gang [OPTIONS] IMAGE\n"
          "       varnel-cli [--link FILE] --list-adapters\n"
-         "       varnel-cli --serial-status STORE\n"
+         "       varnel-cli [--link FILE] --serial-status STORE\n"
          "Programs IMAGE into the target chip through the programming adapter, reads it back and\n"
          "verifies it. Before that it prints the image's length, CRC-32 and SHA-256.\n"
          "\n"
