@@ -113,6 +113,7 @@ example 'VARNEL_VIRTUAL_ADAPTER="flip=100:0x04,faulty-chip=2" build/bin/varnel-c
 example 'varnel-cli --adapter 1-1.3 fw.hex' 0 adapters=3
 example 'varnel-cli --gang fw.hex' 0 adapters=3
 example 'varnel-cli --help' 0
+example 'varnel-cli --serial line-7-bench-2.serial --log bench.log fw.hex' 0
 example 'varnel-cli --serial-status line-7-bench-2.serial' 0
 example 'varnel-cli --log' text
 example 'varnel-cli [OPTIONS] IMAGE' text
