@@ -90,7 +90,7 @@ std::vector<bench::Figure> Figures(const bench::Measurements& measured) {
   const double wireSeconds = static_cast<double>(bench::JobReports(kMiB)) * 1e-3;
   const double share = addedSeconds / wireSeconds;
   const double cpuRatio = serial.counters.at("cpu_s") / plain.counters.at("cpu_s");
-  figures.push_back({"5. serial number on a 1 MiB job: time it adds (median with − without, " +
+  figures.push_back({"7. serial number on a 1 MiB job: time it adds (median with − without, " +
                          bench::Fixed(addedSeconds * 1e3, 1) +
                          " ms) ÷ the job on the 1 ms/report wire (" + bench::Fixed(wireSeconds, 1) +
                          " s); the software alone without timing model, CPU time with / without (" +
@@ -102,7 +102,7 @@ std::vector<bench::Figure> Figures(const bench::Measurements& measured) {
   const double serialPeak =
       bench::Get(measured, "BM_SerialJob/262144/1").counters.at("max_rss_MiB");
   figures.push_back(
-      {"5. peak memory of a 256 MiB job (whole varnel-cli process, MiB): with a "
+      {"7. peak memory of a 256 MiB job (whole varnel-cli process, MiB): with a "
        "serial number − without (" +
            bench::Fixed(serialPeak, 1) + " − " + bench::Fixed(plainPeak, 1) + ")",
        bench::Fixed(serialPeak - plainPeak, 2) + " MiB", "≤ 1 MiB", serialPeak - plainPeak <= 1.0});
