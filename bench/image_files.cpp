@@ -1,5 +1,6 @@
 #include "image_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -24,16 +25,22 @@ ImageFiles::~ImageFiles() {
 std::string ImageFiles::Image(std::size_t bytes) {
   const std::string path = folder_ + "/image-" + std::to_string(bytes) + ".bin";
   if (std::filesystem::exists(path)) return path;
-  std::vector<std::uint8_t> image(bytes);
-  std::uint64_t state = 0x9E3779B97F4A7C15u ^ bytes;
-  for (std::uint8_t& byte : image) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    byte = static_cast<std::uint8_t>(state >> 24);
-  }
+  // Made a MiB at a time: a child's peak resident memory (ru_maxrss) starts from this process's
+  // at the spawn, so a whole image held here would show in every job's figure.
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(bytes));
+  std::vector<std::uint8_t> chunk;
+  std::uint64_t state = 0x9E3779B97F4A7C15u ^ bytes;
+  for (std::size_t done = 0; done < bytes; done += chunk.size()) {
+    chunk.resize(std::min<std::size_t>(bytes - done, 1024 * 1024));
+    for (std::uint8_t& byte : chunk) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    file.write(reinterpret_cast<const char*>(chunk.data()),
+               static_cast<std::streamsize>(chunk.size()));
+  }
   if (!file) throw std::runtime_error("cannot write " + path);
   return path;
 }

@@ -207,21 +207,28 @@ run_virtual_adapter_jobs() {
 
 # varnel-cli.exe --gang on three virtual adapters, the second with a flipped cell: a worker process
 # per adapter started by CreateProcessW, the second chip fails alone, the others hold the image.
+# With a serial store: a number per adapter in port order, each in its own chip beyond the image's
+# end, and the failed chip's number recorded as failed.
 run_gang_job() {
   local work status=0 gang_status=0 setup
   work=$(mktemp -d)
   head -c 3000 /dev/urandom >"$work/image.bin"
+  printf 'address = 0x1000\nsize = 4\nformat = dec\nfirst = 1\nlast = 9999\n' >"$work/line.serial"
   setup="adapters=3,flip@2=100:0x04,memory-dump@1=Z:$work/m1.bin,memory-dump@3=Z:$work/m3.bin"
   (cd build-win64/bin && VARNEL_VIRTUAL_ADAPTER=$setup wine_in_prefix varnel-cli.exe \
-    --link ../virtual-adapter/Quorlink.dll --gang "Z:$work/image.bin") >"$work/out" 2>&1 ||
-    gang_status=$?
+    --link ../virtual-adapter/Quorlink.dll --gang --serial "Z:$work/line.serial" \
+    "Z:$work/image.bin") >"$work/out" 2>&1 || gang_status=$?
   tr -d '\r' <"$work/out" >"$work/said"
   if [[ $gang_status != 1 ]] || ! grep -q '^virtual-1  success  ' "$work/said" ||
     ! grep -q '^virtual-2  verify-false  Verify false! 1 ' "$work/said" ||
     ! grep -q '^virtual-3  success  ' "$work/said" || ! cmp -s -n 3000 "$work/m1.bin" \
-    "$work/image.bin" || ! cmp -s -n 3000 "$work/m3.bin" "$work/image.bin"; then
+    "$work/image.bin" || ! cmp -s -n 3000 "$work/m3.bin" "$work/image.bin" ||
+    [[ $(dd if="$work/m1.bin" bs=1 skip=4096 count=4 2>/dev/null) != 0001 ]] ||
+    [[ $(dd if="$work/m3.bin" bs=1 skip=4096 count=4 2>/dev/null) != 0003 ]] ||
+    [[ $(grep -oE '^(reserved [0-9]+ adapter=virtual-[0-9]|(passed|failed) [0-9]+)' \
+      "$work/line.serial" | sort | paste -sd,) != "failed 2,passed 1,passed 3,reserved 1 adapter=virtual-1,reserved 2 adapter=virtual-2,reserved 3 adapter=virtual-3" ]]; then
     echo "varnel-cli.exe --gang: exit $gang_status"
-    cat "$work/said"
+    cat "$work/said" "$work/line.serial"
     status=1
   fi
   rm -rf "$work"

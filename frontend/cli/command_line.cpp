@@ -22,7 +22,8 @@ CommandLine UsageError(std::string error) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const std::string_view repeated =
       RepeatedOption(arguments, {"--link", "--adapter", "--log", "--format", "--expect-sha256",
-                                 "--expect-adapters", kGangWorkerOption});
+                                 "--expect-adapters", kGangWorkerOption, "--serial-status",
+                                 "--serial", kSerialNumberOption});
   if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   CommandLine line;
   bool optionsEnded = false;
@@ -65,6 +66,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return UsageError(std::string(kGangWorkerOption) + " needs a set number");
       }
       line.gangWorkerSet = set;
+    } else if (TakeOptionValue(arguments, i, "--serial", value)) {
+      if (value.empty()) return UsageError("--serial needs a serial store file");
+      line.serialStore = value;
+    } else if (TakeOptionValue(arguments, i, kSerialNumberOption, value)) {
+      // Not in the usage text: only a gang hands its workers their numbers.
+      uint64_t number = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (error != std::errc() || end != value.data() + value.size() || value.empty()) {
+        return UsageError(std::string(kSerialNumberOption) + " needs a number");
+      }
+      line.serialNumber = number;
+    } else if (TakeOptionValue(arguments, i, "--serial-status", value)) {
+      if (value.empty()) return UsageError("--serial-status needs a serial store file");
+      line.serialStatusStore = value;
     } else if (argument == "--series") {
       line.series = true;
     } else if (TakeOptionValue(arguments, i, "--log", value)) {
@@ -96,12 +111,28 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       (gang || listAdapters || line.series || line.adapterId.empty() || line.expectedAdapters)) {
     return UsageError(std::string(kGangWorkerOption) + " is for one adapter's job of a gang");
   }
+  if (line.serialNumber && (line.gangWorkerSet == 0 || line.serialStore.empty())) {
+    return UsageError(std::string(kSerialNumberOption) + " is for one adapter's job of a gang");
+  }
+  if (listAdapters && !line.serialStore.empty()) {
+    return UsageError("--list-adapters takes no --serial");
+  }
   if (gangLister) {
     if (gang || listAdapters || line.series || !line.adapterId.empty() || !images.empty()) {
       return UsageError(std::string(kGangWorkerOption) + "=" + kGangListerValue +
                         " lists the adapters for a gang");
     }
     line.action = CommandLine::Action::kGangAdapterLister;
+    return line;
+  }
+  if (!line.serialStatusStore.empty()) {
+    // Only --link may go with it (it changes nothing), as with --list-adapters.
+    if (!images.empty() || listAdapters || gang || line.series || !line.logFile.empty() ||
+        line.format || !line.expectedSha256.empty() || !line.adapterId.empty() ||
+        line.gangWorkerSet != 0 || !line.serialStore.empty() || line.expectedAdapters) {
+      return UsageError("--serial-status takes no image file nor other option");
+    }
+    line.action = CommandLine::Action::kSerialStatus;
     return line;
   }
   if (listAdapters) {
@@ -125,6 +156,7 @@ std::string UsageText() {
   return "Usage: varnel-cli [OPTIONS] IMAGE\n"
          "       varnel-cli --gang [OPTIONS] IMAGE\n"
          "       varnel-cli [--link FILE] --list-adapters\n"
+         "       varnel-cli [--link FILE] --serial-status STORE\n"
          "Programs IMAGE into the target chip through the programming adapter, reads it back and\n"
          "verifies it. Before that it prints the image's length, CRC-32 and SHA-256.\n"
          "\n"
@@ -148,6 +180,12 @@ std::string UsageText() {
          "     \"detail\":\"First difference at address 0x000064: sent FA, read back FE\",\n"
          "     \"program\":\"ok\",\"verified\":true,\"mismatches\":1,\"first_difference\":100,\n"
          "     \"not_sent\":0,\"not_read_back\":0,\"exit\":1,\"duration_s\":4.213}\n"
+         "  --serial STORE          give every chip the next serial number of the serial store\n"
+         "                          STORE (a text file, described in the README), laid into\n"
+         "                          the image at the store's address before the chip is\n"
+         "                          programmed and verified with it; \"Serial number N\" is\n"
+         "                          printed before the job's lines (with --gang, one line per\n"
+         "                          adapter) and the log line gets \"serial\":N\n"
          "  --adapter ID            program the chip on the adapter with this ID (the USB port\n"
          "                          it is plugged into, as --list-adapters shows it); without\n"
          "                          it, the first adapter in port order\n"
@@ -167,6 +205,9 @@ std::string UsageText() {
          "  --list-adapters         list the attached adapters, one line each: its ID (the USB\n"
          "                          port it is plugged into) and, on Linux, its hidraw nodes;\n"
          "                          exit status 3 when none is attached\n"
+         "  --serial-status STORE   show a serial store: its settings, the next number, how\n"
+         "                          many are left, and how many numbers passed, failed and\n"
+         "                          never finished; exit status 2 when it cannot be read\n"
          "  -h, --help              show this text\n"
          "  --version               show the version\n"
          "\n"
@@ -179,7 +220,8 @@ std::string UsageText() {
          "       then gives the status they share\n"
          "  2    usage or image file error, or an image other than --expect-sha256; nothing\n"
          "       was sent. Also: the log cannot be written, IMAGE changed during a series,\n"
-         "       or with --gang a chip was not started (not-started)\n"
+         "       or with --gang a chip was not started (not-started); with --serial: the store\n"
+         "       is refused, used up or cannot be written\n"
          "  3    no adapter found (or none with the --adapter ID: a line lists the IDs\n"
          "       attached), not the adapters --expect-adapters names, the link library cannot\n"
          "       be loaded, or the adapter refused its reset\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct CommandLine {
     kGangWorker,         // one adapter's job of a gang, started by the gang itself
     kGangAdapterLister,  // lists the adapters for a gang, started by the gang itself
     kListAdapters,
+    kSerialStatus,  // --serial-status STORE: what a serial store holds
     kShowHelp,
     kShowVersion,
     kUsageError,
@@ -24,13 +26,16 @@ struct CommandLine {
   Action action = Action::kUsageError;
   std::string linkLibraryFile;  // empty: the default name
   std::string imageFile;
-  std::optional<ImageFormat> format;  // empty: by IMAGE's extension (--format auto)
-  bool series = false;                // chip after chip, as the operator asks
-  std::string logFile;                // empty: no log
-  std::string expectedSha256;         // empty: any image; else 64 hex digits
-  std::string adapterId;              // empty: the first adapter
-  int gangWorkerSet = 0;              // kGangWorker: the number of the gang's set, from 1
-  std::string error;                  // what is wrong, for kUsageError
+  std::optional<ImageFormat> format;     // empty: by IMAGE's extension (--format auto)
+  bool series = false;                   // chip after chip, as the operator asks
+  std::string logFile;                   // empty: no log
+  std::string expectedSha256;            // empty: any image; else 64 hex digits
+  std::string adapterId;                 // empty: the first adapter
+  int gangWorkerSet = 0;                 // kGangWorker: the number of the gang's set, from 1
+  std::string serialStatusStore;         // kSerialStatus: the store to show
+  std::string serialStore;               // empty: no serial numbers
+  std::optional<uint64_t> serialNumber;  // kGangWorker: the number the gang reserved for the chip
+  std::string error;                     // what is wrong, for kUsageError
   // --expect-adapters; empty: whatever is attached.
   std::optional<ExpectedAdapters> expectedAdapters;
 };
@@ -39,6 +44,8 @@ struct CommandLine {
 // its adapters: --gang-worker=list.
 inline constexpr const char* kGangWorkerOption = "--gang-worker";
 inline constexpr const char* kGangListerValue = "list";
+// How a gang hands one of its adapters the serial number it reserved for it: --serial-number=N.
+inline constexpr const char* kSerialNumberOption = "--serial-number";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 

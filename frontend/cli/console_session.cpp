@@ -18,22 +18,38 @@
 #include "os/terminal.h"
 #include "report/job_inputs.h"
 #include "report/recorded_job.h"
+#include "report/serial_numbers.h"
 
 namespace varnel::cli {
 
 namespace {
 
-// Runs jobs on the one loaded image, prints what each came to and appends it to the log.
+void SayProblem(const std::string& problem) {
+  std::fprintf(stderr, "varnel-cli: %s\n", problem.c_str());
+  std::fflush(stderr);
+}
+
+// What a serial store's reservation is recorded with when the job takes the first adapter: which
+// one it is, the job finds out only as it opens the link.
+constexpr const char* kFirstAdapter = "first";
+
+// Runs jobs on the one loaded image, prints what each came to and appends it to the log; with a
+// serial store, each job's chip gets the next number.
 class ConsoleJobs {
  public:
   struct Result {
     ExitStatus exitStatus = kJobFailed;
     int stopSignal = 0;
-    bool logWritten = true;
+    // Why no further chip may be programmed ("the log cannot be written"); the line that says
+    // what went wrong is printed.
+    std::optional<std::string> haltReason;
+    bool nothingSent = false;  // no number could be reserved: the job did not run
   };
 
-  ConsoleJobs(const CommandLine& commandLine, JobInputs& inputs, const std::string& tool)
+  ConsoleJobs(const CommandLine& commandLine, JobInputs& inputs, const std::string& tool,
+              SerialNumbers* serials)
       : inputs_(inputs),
+        serials_(serials),
         frontEnd_(commandLine.linkLibraryFile),
         view_(frontEnd_, stdout, IsTerminal(stderr) ? stderr : nullptr),
         reporter_(view_, stdout, stderr) {
@@ -48,11 +64,29 @@ class ConsoleJobs {
 
   Result Run(std::optional<int> chip) {
     log_.facts.chip = chip;
-    const RecordedJob job = RunRecordedJob(frontEnd_, view_, inputs_.image, reporter_, log_);
-    const JobRecord& record = job.record;
     Result result;
+    std::optional<ChipSerial> serial;
+    if (serials_ != nullptr) {
+      serial = ReserveNumber();
+      if (!serial) {
+        result.exitStatus = kUsageOrFileError;
+        result.haltReason = "no serial number could be reserved";
+        result.nothingSent = true;
+        return result;
+      }
+    }
+    log_.facts.serial = serial ? std::optional<uint64_t>(serial->number) : std::nullopt;
+    const RecordedJob job = RunRecordedJob(frontEnd_, view_, inputs_.image, reporter_, log_,
+                                           serial ? &serial->overlay : nullptr);
+    const JobRecord& record = job.record;
     result.exitStatus = record.exitStatus();
-    result.logWritten = job.logWritten;
+    if (!job.logWritten) result.haltReason = "the log cannot be written";
+    if (serial) {
+      if (const auto problem = serials_->RecordEnd(serial->number, result.exitStatus == 0)) {
+        SayProblem(*problem);
+        result.haltReason = "the serial store cannot be written";
+      }
+    }
     if (!record.endedEarly && record.report.outcome() == JobReport::Outcome::kInterrupted &&
         record.report.interruptedBySignal > 0) {
       result.stopSignal = record.report.interruptedBySignal;
@@ -63,7 +97,23 @@ class ConsoleJobs {
   }
 
  private:
+  // The number for the next chip, on disk before its first packet; nothing, with the store's
+  // refusal printed, when there is none.
+  std::optional<ChipSerial> ReserveNumber() {
+    const std::string adapter = frontEnd_.AdapterId.empty() ? kFirstAdapter : frontEnd_.AdapterId;
+    auto reserved = serials_->Reserve({adapter}, inputs_.image.sha256);
+    if (const auto* problem = std::get_if<std::string>(&reserved)) {
+      SayProblem(*problem + "; nothing was programmed");
+      return std::nullopt;
+    }
+    ChipSerial serial = std::move(std::get<std::vector<ChipSerial>>(reserved).front());
+    std::printf("%s\n", SerialNumberLine(serial.number).c_str());
+    std::fflush(stdout);
+    return serial;
+  }
+
   JobInputs& inputs_;
+  SerialNumbers* serials_;
   FrontEnd frontEnd_;
   StoppableConsoleView view_;
   ConsoleJobReporter reporter_;
@@ -81,7 +131,8 @@ class ConsoleSeries : public SeriesSteps {
     RoundResult result;
     result.passed = job.exitStatus == kProgrammedAndVerified;
     result.stopSignal = job.stopSignal;
-    if (!job.logWritten) result.haltReason = "the log cannot be written";
+    result.haltReason = job.haltReason;
+    result.nothingSent = job.nothingSent;
     return result;
   }
   OperatorChoice AskForRound(int chip) override {
@@ -111,15 +162,24 @@ int RunConsoleSession(const CommandLine& commandLine, const std::string& tool) {
   std::optional<JobInputs> inputs = OpenSessionInputs(commandLine);
   if (!inputs) return kUsageOrFileError;
   const LoadedImage& image = inputs->image;
+  std::optional<SerialNumbers> serials;
+  if (!commandLine.serialStore.empty()) {
+    auto opened = SerialNumbers::Open(commandLine.serialStore);
+    if (const auto* problem = std::get_if<std::string>(&opened)) {
+      SayProblem(*problem + "; nothing was programmed");
+      return kUsageOrFileError;
+    }
+    serials.emplace(std::move(std::get<SerialNumbers>(opened)));
+  }
 
-  ConsoleJobs jobs(commandLine, *inputs, tool);
+  ConsoleJobs jobs(commandLine, *inputs, tool, serials ? &*serials : nullptr);
   if (!commandLine.series) {
     if (!ExpectedAdaptersAttached(commandLine.linkLibraryFile, commandLine.expectedAdapters,
                                   stderr)) {
       return kNoAdapter;
     }
     const ConsoleJobs::Result result = jobs.Run(std::nullopt);
-    if (result.logWritten) return result.exitStatus;
+    if (!result.haltReason) return result.exitStatus;
     return result.stopSignal != 0 ? process::SignalExitStatus(result.stopSignal)
                                   : kUsageOrFileError;
   }

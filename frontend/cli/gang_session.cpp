@@ -20,6 +20,7 @@
 #include "printable_text.h"
 #include "report/job_outcome.h"
 #include "report/loaded_image.h"
+#include "report/serial_numbers.h"
 
 namespace varnel::cli {
 
@@ -42,15 +43,45 @@ std::vector<std::string> JobArguments(const CommandLine& commandLine, const Load
   return arguments;
 }
 
-// Runs one set and prints a result line per adapter, and what a worker said beside the protocol.
-GangSetResult RunAndReportSet(const GangSetup& setup, int set) {
-  const GangSetResult result = RunGangSet(setup, set);
-  const size_t idWidth = AdapterIdWidth(setup.adapterIds);
-  for (const GangChipResult& chip : result.chips) Say(GangResultLine(chip, idWidth));
-  for (const GangChipResult& chip : result.chips) {
-    for (const std::string& note : chip.notes) Say(PrintableText(chip.adapterId) + ": " + note);
+// The gang's serial store, when it has one: every set takes one number per adapter.
+struct GangSerials {
+  SerialNumbers* numbers = nullptr;
+  std::string imageSha256;
+};
+
+struct ReportedSet {
+  GangSetResult result;
+  std::optional<std::string> haltReason;  // the series cannot go on
+  bool nothingSent = false;               // no numbers for the set: no worker started
+};
+
+void SayProblem(const std::string& problem) {
+  std::fprintf(stderr, "varnel-cli: %s\n", problem.c_str());
+  std::fflush(stderr);
+}
+
+// Reserves the set's numbers, one per adapter in port order, before any worker starts, and hands
+// each worker its own; false, with the store's refusal printed, when there are none.
+bool HandOutNumbers(GangSerials& serials, GangSetup& setup, std::vector<ChipSerial>& chips) {
+  auto reserved = serials.numbers->Reserve(setup.adapterIds, serials.imageSha256);
+  if (const auto* problem = std::get_if<std::string>(&reserved)) {
+    SayProblem(*problem + "; nothing was programmed");
+    return false;
   }
-  return result;
+  chips = std::move(std::get<std::vector<ChipSerial>>(reserved));
+  const size_t idWidth = AdapterIdWidth(setup.adapterIds);
+  setup.adapterOptions.clear();
+  setup.adapterSerials.clear();
+  for (const ChipSerial& chip : chips) {
+    setup.adapterSerials.push_back(chip.number);
+    std::string id = PrintableText(chip.adapterId);
+    id.resize(std::max(id.size(), idWidth), ' ');
+    Say(id + "  " + SerialNumberLine(chip.number));
+    setup.adapterOptions.push_back(
+        {"--serial", serials.numbers->StorePath(),
+         std::string(kSerialNumberOption) + "=" + std::to_string(chip.number)});
+  }
+  return true;
 }
 
 std::optional<std::string> HaltReason(const GangSetResult& result) {
@@ -60,21 +91,53 @@ std::optional<std::string> HaltReason(const GangSetResult& result) {
   return std::nullopt;
 }
 
+// Runs one set and prints a result line per adapter, and what a worker said beside the protocol;
+// with a serial store, the set's numbers first and each chip's end recorded after it.
+ReportedSet RunAndReportSet(const GangSetup& gang, int set, GangSerials& serials) {
+  ReportedSet reported;
+  GangSetup setup = gang;
+  std::vector<ChipSerial> numbers;
+  if (serials.numbers != nullptr && !HandOutNumbers(serials, setup, numbers)) {
+    reported.haltReason = "no serial number could be reserved";
+    reported.nothingSent = true;
+    return reported;
+  }
+  reported.result = RunGangSet(setup, set);
+  const GangSetResult& result = reported.result;
+  const size_t idWidth = AdapterIdWidth(setup.adapterIds);
+  for (const GangChipResult& chip : result.chips) Say(GangResultLine(chip, idWidth));
+  for (const GangChipResult& chip : result.chips) {
+    for (const std::string& note : chip.notes) Say(PrintableText(chip.adapterId) + ": " + note);
+  }
+  reported.haltReason = HaltReason(result);
+  for (size_t i = 0; i < numbers.size() && i < result.chips.size(); ++i) {
+    if (const auto problem =
+            serials.numbers->RecordEnd(numbers[i].number, result.chips[i].Passed())) {
+      SayProblem(*problem);
+      reported.haltReason = "the serial store cannot be written";
+    }
+  }
+  return reported;
+}
+
 class GangSeries : public SeriesSteps {
  public:
-  GangSeries(const GangSetup& setup, ImageWatch watch, const CommandLine& commandLine)
-      : setup_(setup), watch_(std::move(watch)), commandLine_(commandLine) {}
+  GangSeries(const GangSetup& setup, GangSerials& serials, ImageWatch watch,
+             const CommandLine& commandLine)
+      : setup_(setup), serials_(serials), watch_(std::move(watch)), commandLine_(commandLine) {}
 
   RoundResult ProgramRound(int set) override {
     Say("Set " + std::to_string(set) + ":");
-    const GangSetResult setResult = RunAndReportSet(setup_, set);
+    const ReportedSet reported = RunAndReportSet(setup_, set, serials_);
+    const GangSetResult& setResult = reported.result;
     RoundResult result;
     result.chipsInSet = static_cast<int>(setResult.chips.size());
     result.chipsPassedInSet = static_cast<int>(std::count_if(
         setResult.chips.begin(), setResult.chips.end(), [](const auto& c) { return c.Passed(); }));
     result.passed = result.chipsPassedInSet == result.chipsInSet;
     result.stopSignal = setResult.stopSignal;
-    result.haltReason = HaltReason(setResult);
+    result.haltReason = reported.haltReason;
+    result.nothingSent = reported.nothingSent;
     return result;
   }
   OperatorChoice AskForRound(int set) override {
@@ -97,6 +160,7 @@ class GangSeries : public SeriesSteps {
 
  private:
   const GangSetup& setup_;
+  GangSerials& serials_;
   ImageWatch watch_;
   const CommandLine& commandLine_;
   ConsoleInputLines input_;
@@ -113,6 +177,16 @@ int RunGangSession(const CommandLine& commandLine, const std::string& tool) {
   std::optional<JobInputs> inputs = OpenSessionInputs(commandLine);
   if (!inputs) return kUsageOrFileError;
   const LoadedImage& image = inputs->image;
+  std::optional<SerialNumbers> numbers;
+  if (!commandLine.serialStore.empty()) {
+    auto opened = SerialNumbers::Open(commandLine.serialStore);
+    if (const auto* problem = std::get_if<std::string>(&opened)) {
+      SayProblem(*problem + "; nothing was programmed");
+      return kUsageOrFileError;
+    }
+    numbers.emplace(std::move(std::get<SerialNumbers>(opened)));
+  }
+  GangSerials serials{numbers ? &*numbers : nullptr, image.sha256};
 
   GangSetup setup;
   const GangAdapterListing listing = ListGangAdaptersThroughWorker(
@@ -136,11 +210,12 @@ int RunGangSession(const CommandLine& commandLine, const std::string& tool) {
   setup.logFacts.imageFile = commandLine.imageFile;
   setup.logFacts.image = &image;
   if (!commandLine.series) {
-    const GangSetResult result = RunAndReportSet(setup, 1);
-    if (result.stopSignal == 0 && HaltReason(result)) return kUsageOrFileError;
-    return GangExitStatus(result);
+    const ReportedSet reported = RunAndReportSet(setup, 1, serials);
+    if (reported.result.stopSignal == 0 && reported.haltReason) return kUsageOrFileError;
+    return GangExitStatus(reported.result);
   }
-  GangSeries series(setup, ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256),
+  GangSeries series(setup, serials,
+                    ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256),
                     commandLine);
   return RunSeries(series).exitStatus;
 }

@@ -38,6 +38,7 @@ struct RunningChip {
   bool stepHeard = false;
   bool logFailed = false;
   bool done = false;
+  std::optional<uint64_t> serial;  // the number reserved for the chip, if any
   Clock::time_point lastHeard = Clock::now();
   Clock::time_point startedClock = Clock::now();
   std::chrono::system_clock::time_point started = std::chrono::system_clock::now();
@@ -53,7 +54,9 @@ class SetLog {
 
   void AppendWorkerLine(RunningChip& chip, const std::string& line) { Append(chip, line + "\n"); }
   void AppendLostChipLine(RunningChip& chip, const LostChip& lost) {
-    Append(chip, JobLogLine(facts_, LostChipRecord(lost)));
+    JobLogFacts facts = facts_;
+    facts.serial = chip.serial;
+    Append(chip, JobLogLine(facts, LostChipRecord(lost)));
   }
 
  private:
@@ -200,9 +203,13 @@ void Finish(RunningChip& chip, int exitStatus, int stopSignal, SetLog& log) {
   chip.done = true;
 }
 
-std::vector<std::string> WorkerArguments(const GangSetup& setup, int set, const std::string& id) {
+std::vector<std::string> WorkerArguments(const GangSetup& setup, int set, size_t adapter) {
   std::vector<std::string> arguments{std::string(kGangWorkerOption) + "=" + std::to_string(set),
-                                     "--adapter", id};
+                                     "--adapter", setup.adapterIds[adapter]};
+  if (adapter < setup.adapterOptions.size()) {
+    const std::vector<std::string>& options = setup.adapterOptions[adapter];
+    arguments.insert(arguments.end(), options.begin(), options.end());
+  }
   arguments.insert(arguments.end(), setup.jobArguments.begin(), setup.jobArguments.end());
   return arguments;
 }
@@ -215,9 +222,10 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
   for (size_t i = 0; i < chips.size(); ++i) {
     RunningChip& chip = chips[i];
     chip.result.adapterId = setup.adapterIds[i];
+    if (i < setup.adapterSerials.size()) chip.serial = setup.adapterSerials[i];
     std::string error;
-    chip.worker = process::WorkerProcess::Start(WorkerArguments(setup, set, chip.result.adapterId),
-                                                error, *setup.launcher);
+    chip.worker =
+        process::WorkerProcess::Start(WorkerArguments(setup, set, i), error, *setup.launcher);
     if (!chip.worker) {
       NotStarted(chip, error, log);
       chip.done = true;

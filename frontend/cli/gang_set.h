@@ -36,6 +36,11 @@ struct GangSetup {
   std::vector<std::string> adapterIds;  // in port order
   // The worker's arguments beside its set and adapter: the options and the image, after "--".
   std::vector<std::string> jobArguments;
+  // Options for one adapter's worker alone, in adapterIds' order (its serial number); empty: none.
+  std::vector<std::vector<std::string>> adapterOptions;
+  // The serial number reserved for each adapter's chip, in adapterIds' order; empty: none. The
+  // line the gang writes for a chip whose worker gave none carries it too.
+  std::vector<uint64_t> adapterSerials;
   std::FILE* out = stdout;
   bool liveRows = false;  // redraw the rows in place: `out` takes cursor moves
   // The gang is the only writer of the set's log lines: each worker's own line, which it sends

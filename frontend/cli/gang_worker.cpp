@@ -22,6 +22,7 @@
 #include "report/job_inputs.h"
 #include "report/job_outcome.h"
 #include "report/recorded_job.h"
+#include "report/serial_numbers.h"
 
 namespace varnel::cli {
 
@@ -141,8 +142,8 @@ class GangRecordLog : public AppendLog {
   GangReporter& reporter_;
 };
 
-// The worker could not run its job (the image changed since the gang loaded it): nothing was
-// sent. The gang, which holds the image, writes the chip's log line.
+// The worker could not run its job (the image changed since the gang loaded it, the serial store
+// cannot be read): nothing was sent. The gang, which holds the image, writes the chip's log line.
 int RefuseToStart(GangReporter& reporter, const std::string& reason) {
   reporter.Send(Kind::kProblem, reason);
   JobReport notStarted;
@@ -165,6 +166,17 @@ int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
   // The gang's silence limit counts from here: a slow load is no hang.
   reporter.Send(Kind::kAlive);
 
+  // The gang reserved the chip's number; the store gives the place and format it takes.
+  std::optional<ChipSerial> serial;
+  if (commandLine.serialNumber) {
+    auto opened = SerialNumbers::Open(commandLine.serialStore);
+    if (const auto* problem = std::get_if<std::string>(&opened)) {
+      return RefuseToStart(reporter, *problem);
+    }
+    serial =
+        std::get<SerialNumbers>(opened).ForNumber(*commandLine.serialNumber, commandLine.adapterId);
+  }
+
   FrontEnd frontEnd(commandLine.linkLibraryFile);
   frontEnd.AdapterId = commandLine.adapterId;
   frontEnd.CreateStreams();
@@ -176,7 +188,9 @@ int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
   log.facts.tool = tool;
   log.facts.imageFile = commandLine.imageFile;
   log.facts.set = commandLine.gangWorkerSet;
-  const RecordedJob job = RunRecordedJob(frontEnd, view, inputs.image, reporter, log);
+  if (serial) log.facts.serial = serial->number;
+  const RecordedJob job = RunRecordedJob(frontEnd, view, inputs.image, reporter, log,
+                                         serial ? &serial->overlay : nullptr);
   const int exitStatus = job.record.exitStatus();
   reporter.SendResult(exitStatus, job.record.outcomeName(), job.record.shortText());
   return exitStatus;

@@ -8,6 +8,7 @@
 #include "cli/console_session.h"
 #include "cli/gang_session.h"
 #include "cli/gang_worker.h"
+#include "cli/serial_status.h"
 #include "os/link_loader.h"
 #include "os/process_hygiene.h"
 #include "os/program_arguments.h"
@@ -40,6 +41,8 @@ int Run(int argc, char** argv) {
       return varnel::kUsageOrFileError;
     case CommandLine::Action::kListAdapters:
       return varnel::cli::ListAdapters(commandLine, stdout, stderr);
+    case CommandLine::Action::kSerialStatus:
+      return varnel::cli::ShowSerialStatus(commandLine.serialStatusStore, stdout, stderr);
     case CommandLine::Action::kRunGang:
       return varnel::cli::RunGangSession(commandLine, kTool);
     case CommandLine::Action::kGangWorker:

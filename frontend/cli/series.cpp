@@ -32,6 +32,21 @@ std::string TallyText(const SeriesTally& tally) {
   return std::to_string(tally.passed) + " passed, " + std::to_string(tally.failed) + " failed";
 }
 
+// Adds the round's chips to the tally and tells it.
+void CountRound(SeriesSteps& steps, int round, const RoundResult& result, SeriesTally& tally) {
+  if (result.chipsInSet > 0) {
+    ++tally.sets;
+    tally.chips += result.chipsInSet;
+    tally.passed += result.chipsPassedInSet;
+    tally.failed += result.chipsInSet - result.chipsPassedInSet;
+    steps.Say(SetTallyLine(round, result.chipsInSet, result.chipsPassedInSet, tally));
+  } else {
+    ++tally.chips;
+    ++(result.passed ? tally.passed : tally.failed);
+    steps.Say(ChipTallyLine(round, result.passed, tally));
+  }
+}
+
 }  // namespace
 
 std::string ChipTallyLine(int chip, bool passed, const SeriesTally& tally) {
@@ -77,17 +92,7 @@ SeriesResult RunSeries(SeriesSteps& steps) {
       break;
     }
     const RoundResult roundResult = steps.ProgramRound(round);
-    if (roundResult.chipsInSet > 0) {
-      ++tally.sets;
-      tally.chips += roundResult.chipsInSet;
-      tally.passed += roundResult.chipsPassedInSet;
-      tally.failed += roundResult.chipsInSet - roundResult.chipsPassedInSet;
-      steps.Say(SetTallyLine(round, roundResult.chipsInSet, roundResult.chipsPassedInSet, tally));
-    } else {
-      ++tally.chips;
-      ++(roundResult.passed ? tally.passed : tally.failed);
-      steps.Say(ChipTallyLine(round, roundResult.passed, tally));
-    }
+    if (!roundResult.nothingSent) CountRound(steps, round, roundResult, tally);
     if (roundResult.stopSignal != 0) {
       ending = "interrupted";
       result.exitStatus = process::SignalExitStatus(roundResult.stopSignal);

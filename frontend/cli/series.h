@@ -19,6 +19,9 @@ struct RoundResult {
   std::optional<std::string> haltReason;
   // The stop signal (SIGHUP, SIGINT, SIGTERM) that cut the job short, or 0.
   int stopSignal = 0;
+  // Refused before anything was sent (no serial number to give): no chip counts; set with a
+  // haltReason.
+  bool nothingSent = false;
 };
 
 // What a series is made of, so that its rules can be run without a terminal or an adapter.

@@ -89,7 +89,8 @@ WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd>
     : shell_(shell),
       frontEnd_(std::move(front_end)),
       expectedSha256_(options.expectedSha256),
-      expectedAdapters_(options.expectedAdapters) {
+      expectedAdapters_(options.expectedAdapters),
+      serialStore_(options.serialStore) {
   frontEnd_->AdapterId = options.adapterId;
   if (!options.logFile.empty()) log_.emplace(options.logFile, [this] { shell_.PumpMessages(); });
 }
@@ -151,6 +152,7 @@ std::optional<std::string> WindowController::ChooseFileAndRunJob() {
   // chip stays on show, whether the job then runs, is refused or cannot load its file.
   shell_.SetLabelText("");
   shell_.SetGaugeProgress(0);
+  if (!serialStore_.empty()) shell_.ShowSerialNumber("");
   frontEnd_->LastJob = JobReport{};
   // Every refusal comes before the job's first step: nothing is sent for it.
   if (log_) log_->OpenForJob(LastFileName_);
@@ -163,17 +165,47 @@ std::optional<std::string> WindowController::ChooseFileAndRunJob() {
     if (check.refusal) throw VarnelError(*check.refusal + "; nothing was programmed");
   }
 
-  return RunLoadedJob(image);
+  if (serialStore_.empty()) return RunLoadedJob(image, nullptr);
+  const ChipSerial serial = ReserveSerialNumber(image);
+  return RunLoadedJob(image, &serial);
 }
 
-std::optional<std::string> WindowController::RunLoadedJob(LoadedImage& image) {
+ChipSerial WindowController::ReserveSerialNumber(const LoadedImage& image) {
+  // Opened for every job, as the log is: a store put right (a share mounted again) serves the
+  // next job without a restart.
+  auto opened = SerialNumbers::Open(serialStore_);
+  if (const auto* problem = std::get_if<std::string>(&opened)) {
+    throw VarnelError(*problem + "; nothing was programmed");
+  }
+  serialNumbers_.emplace(std::move(std::get<SerialNumbers>(opened)));
+  const std::string adapter = frontEnd_->AdapterId.empty() ? "first" : frontEnd_->AdapterId;
+  auto reserved = serialNumbers_->Reserve({adapter}, image.sha256);
+  if (const auto* problem = std::get_if<std::string>(&reserved)) {
+    throw VarnelError(*problem + "; nothing was programmed");
+  }
+  ChipSerial serial = std::move(std::get<std::vector<ChipSerial>>(reserved).front());
+  shell_.ShowSerialNumber(SerialNumberLine(serial.number));
+  return serial;
+}
+
+std::optional<std::string> WindowController::RunLoadedJob(LoadedImage& image,
+                                                          const ChipSerial* serial) {
   LabelNotingView view(shell_);
   WindowJobReporter reporter(shell_, view);
   JobLogEntry log;
   if (log_) log = log_->EntryForJob(LastFileName_);
-  RunRecordedJob(*frontEnd_, view, image, reporter, log);
+  if (serial != nullptr) log.facts.serial = serial->number;
+  const RecordedJob job = RunRecordedJob(*frontEnd_, view, image, reporter, log,
+                                         serial != nullptr ? &serial->overlay : nullptr);
   if (log_) log_->CloseAfterJob();
-  return reporter.ErrorDisplayText();
+  std::optional<std::string> failure = reporter.ErrorDisplayText();
+  if (serial != nullptr) {
+    const bool passed = job.record.exitStatus() == kProgrammedAndVerified;
+    if (const auto problem = serialNumbers_->RecordEnd(serial->number, passed)) {
+      failure = failure ? *failure + "\n" + *problem : *problem;
+    }
+  }
+  return failure;
 }
 
 }  // namespace varnel

@@ -10,6 +10,7 @@
 #include "job/front_end.h"
 #include "job/job_report.h"
 #include "report/loaded_image.h"
+#include "report/serial_numbers.h"
 
 namespace varnel {
 
@@ -45,13 +46,19 @@ class WindowController {
   void FormClose();
   // The error display's text for the click, if it has one.
   std::optional<std::string> ChooseFileAndRunJob();
-  // Runs the job on the image, shows what it came to and logs it; the error display's text.
-  std::optional<std::string> RunLoadedJob(LoadedImage& image);
+  // Runs the job on the image (with the chip's serial number, null: none), shows what it came to
+  // and logs it; the error display's text.
+  std::optional<std::string> RunLoadedJob(LoadedImage& image, const ChipSerial* serial);
+  // The next number of the --serial store for the job's chip, shown; throws VarnelError when the
+  // store refuses one, before anything is sent.
+  ChipSerial ReserveSerialNumber(const LoadedImage& image);
 
   WindowShell& shell_;
   std::unique_ptr<FrontEnd> frontEnd_;
   std::string expectedSha256_;
   std::optional<ExpectedAdapters> expectedAdapters_;
+  std::string serialStore_;                     // empty: no serial numbers
+  std::optional<SerialNumbers> serialNumbers_;  // the store, opened for the running job
   std::optional<WindowJobLog> log_;
   std::string LastFileName_;
   // True from the click until its error display is over: a close request in between, from the

@@ -41,8 +41,8 @@ size_t LeadingSpaces(const std::string& line) {
 // The checks and their words are varnel-cli's, so that a shortcut's options mean the same in
 // either program.
 WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& arguments) {
-  const std::string_view repeated =
-      RepeatedOption(arguments, {"--adapter", "--log", "--expect-sha256", "--expect-adapters"});
+  const std::string_view repeated = RepeatedOption(
+      arguments, {"--adapter", "--log", "--expect-sha256", "--expect-adapters", "--serial"});
   if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   WindowCommandLine line;
   std::string value;
@@ -66,6 +66,9 @@ WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& argumen
       std::string error;
       line.options.expectedAdapters = ParseExpectedAdapters(value, error);
       if (!line.options.expectedAdapters) return UsageError(error);
+    } else if (TakeOptionValue(arguments, i, "--serial", value)) {
+      if (value.empty()) return UsageError("--serial needs a serial store file");
+      line.options.serialStore = value;
     } else if (argument.size() > 1 && argument[0] == '-') {
       return UsageError("unknown option " + PrintableText(argument));
     } else {
@@ -95,6 +98,9 @@ std::string WindowUsageText() {
          "                          run a job only when exactly N adapters, or exactly the\n"
          "                          adapters with these IDs, are attached; otherwise nothing is\n"
          "                          sent and the error names the adapters missing or extra\n"
+         "  --serial STORE          give every chip the next serial number of the serial store\n"
+         "                          STORE, as varnel-cli --serial does; the status line shows\n"
+         "                          the number the chip got\n"
          "  --help                  show this text\n"
          "\n"
          "Exit status:\n"

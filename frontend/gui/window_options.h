@@ -15,6 +15,7 @@ struct WindowOptions {
   std::string expectedSha256;  // empty: any image; else 64 hex digits in lower case
   // Empty: whatever is attached.
   std::optional<ExpectedAdapters> expectedAdapters;
+  std::string serialStore;  // empty: no serial numbers
 };
 
 // The window's command line, read alike by both toolkits' programs.

@@ -22,6 +22,9 @@ class WindowShell : public JobView {
   virtual void ShowError(const std::string& text) = 0;
   // Closes the window, which comes back to the controller as a close request.
   virtual void Close() = 0;
+  // Shows the serial number the chip of the running or last job got ("Serial number 1005") where
+  // the job's own texts do not overwrite it: in the window's title. Empty: none.
+  virtual void ShowSerialNumber(const std::string& text) = 0;
 };
 
 }  // namespace varnel

@@ -47,12 +47,12 @@ class KeptLoadsRelease {
   FrontEnd& frontEnd_;
 };
 
-void RunSteps(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
+void RunSteps(FrontEnd& frontEnd, JobView& view, ByteStream& image, const SerialOverlay* serial) {
   JobImageScope imageScope(frontEnd, image);
   KeptLoadsRelease keptLoads(frontEnd);
   SendLeadIn(frontEnd, view, 0);
   PrepareTarget(frontEnd, view);
-  ProgramImage(frontEnd, view, image);
+  ProgramImage(frontEnd, view, image, serial);
   VerifyImage(frontEnd, view, frontEnd.JobWordCount);
   FinishJob(frontEnd, view);
 }
@@ -140,14 +140,20 @@ void ExplainMissingAdapter(const SystemAdapterAccess* access, JobReport& report)
 
 }  // namespace
 
-void LoadAndRunJob(FrontEnd& frontEnd, JobView& view, const std::string& fileName) {
+void LoadAndRunJob(FrontEnd& frontEnd, JobView& view, const std::string& fileName,
+                   const SerialOverlay* serial) {
   frontEnd.LastJob = JobReport{};
   ByteStream image = LoadImageFile(fileName);
-  RunJob(frontEnd, view, image);
+  RunJob(frontEnd, view, image, serial);
 }
 
-void RunJob(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
+void RunJob(FrontEnd& frontEnd, JobView& view, ByteStream& image, const SerialOverlay* serial) {
   frontEnd.LastJob = JobReport{};
+  if (serial != nullptr) {
+    if (const auto problem = SerialPlaceProblem(*serial)) {
+      throw VarnelError(*problem + "; nothing was sent");
+    }
+  }
   if (!ChoosesTheAdapter(frontEnd)) return;
   // Held until every step is done, so that no other job gets in between two steps.
   std::optional<AdapterJobLock> adapterLock;
@@ -160,7 +166,7 @@ void RunJob(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
   // before the steps run, so a program step that cannot reach the adapter leaves nothing to verify.
   frontEnd.JobWordCount = 0;
   frontEnd.SentImage().Clear();
-  RunSteps(frontEnd, view, image);
+  RunSteps(frontEnd, view, image, serial);
   ExplainMissingAdapter(frontEnd.SystemAdapter ? &*frontEnd.SystemAdapter : nullptr,
                         frontEnd.LastJob);
 }

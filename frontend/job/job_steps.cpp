@@ -86,8 +86,8 @@ void NoteGivenUp(FrontEnd& frontEnd, JobStep step, PacketPlace place) {
   if (!record.givenUp) record.givenUp = place;
 }
 
-int64_t PacketsFor(int64_t bytes) {
-  return (bytes + kPacketSize - 1) / kPacketSize;
+int64_t PacketsFor(int64_t bytes, int64_t unit = kPacketSize) {
+  return (bytes + unit - 1) / unit;
 }
 
 }  // namespace
@@ -127,16 +127,17 @@ void PrepareTarget(FrontEnd& frontEnd, JobView& view) {
   link.Record().complete = !frontEnd.AbortFlag;
 }
 
-void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
+void ProgramImage(FrontEnd& frontEnd, JobView& view, const ByteStream& image,
+                  const SerialOverlay* serial) {
   StepLink link(frontEnd, JobStep::kProgramImage);
   if (!link.Begin(AbortFlagAtStart::kClearFirst)) return;
   JobReport& report = frontEnd.LastJob;
 
-  const auto wordCount = static_cast<int32_t>(ImageWordCount(image));
+  SentImageRecord& sentImage = frontEnd.SentImage();
+  sentImage.Start(image, serial);
+  const auto wordCount = static_cast<int32_t>(PacketsFor(sentImage.Announced(), 4));
   view.SetLabelText("Program...");
   ShowProgress(view, wordCount, 0, false);
-  SentImageRecord& sentImage = frontEnd.SentImage();
-  sentImage.Start(image);
   frontEnd.JobWordCount = wordCount;
   report.verify.imageBytes = sentImage.Announced();
   SendProgramHeader(frontEnd, view, 0, static_cast<uint32_t>(wordCount));
@@ -146,23 +147,25 @@ void ProgramImage(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
 
   // The header went out alone, so every chunk starts a packet of its own: a full chunk goes out
   // at once, the last short one with the flush after the loop.
-  const int64_t imagePackets = PacketsFor(sentImage.Announced());
+  const int64_t announced = sentImage.Announced();
+  const int64_t imagePackets = PacketsFor(announced);
   const auto noteImagePacketGivenUp = [&] {
     if (!GivenUp(frontEnd)) return;
     NoteGivenUp(frontEnd, JobStep::kProgramImage,
                 {Kind::kImage, sentImage.Sent() / kPacketSize + 1, imagePackets});
   };
   int64_t wordsSent = 0;
+  int64_t offset = 0;
   std::array<uint8_t, kPacketSize> chunk;
-  while (wordsSent < wordCount && !frontEnd.AbortFlag && image.Position() < image.Size()) {
+  while (wordsSent < wordCount && !frontEnd.AbortFlag && offset < announced) {
     const int64_t fill = frontEnd.PacketStream().Position();
-    const int64_t length =
-        fill == 0 ? std::min<int64_t>(image.Remaining(), kPacketSize) : kPacketSize - fill;
+    const int64_t length = std::min<int64_t>(announced - offset, kPacketSize - fill);
     wordsSent += length / 4;
-    const size_t got = image.Read(chunk.data(), static_cast<size_t>(length));
-    AppendToPacket(frontEnd, view, chunk.data(), static_cast<int32_t>(got));
+    sentImage.CopyBytes(offset, length, chunk.data());
+    offset += length;
+    AppendToPacket(frontEnd, view, chunk.data(), static_cast<int32_t>(length));
     if (frontEnd.PacketStream().Position() == 0 && !frontEnd.AbortFlag) {
-      sentImage.ConfirmSent(static_cast<int64_t>(got));
+      sentImage.ConfirmSent(length);
     }
     noteImagePacketGivenUp();
     view.SetGaugeProgress(GaugeValue(wordsSent + 1));
@@ -225,6 +228,7 @@ void VerifyImage(FrontEnd& frontEnd, JobView& view, int32_t wordCount) {
   int64_t readBackSize = 0;
   int64_t comparedCount = 0;
   std::array<uint8_t, kPacketSize> packet;
+  std::array<uint8_t, kPacketSize> expected;
   while (readBackSize < byteTotal && !frontEnd.AbortFlag) {
     // A failed read sets AbortFlag, so it is never repeated; its buffer holds no data of this
     // read and is never compared.
@@ -236,9 +240,15 @@ void VerifyImage(FrontEnd& frontEnd, JobView& view, int32_t wordCount) {
     readBackSize += kPacketSize;
     const int64_t coveredEnd = std::min(announced, readBackSize);
     const int64_t sentEnd = std::min(coveredEnd, sentImage.Sent());
+    const int64_t packetStart = readBackSize - kPacketSize;
+    if (sentEnd > comparedCount) {
+      sentImage.CopyBytes(comparedCount, sentEnd - comparedCount,
+                          expected.data() + (comparedCount - packetStart));
+    }
     for (int64_t address = comparedCount; address < sentEnd; ++address) {
-      const uint8_t sent = sentImage.Bytes()[address];
-      const uint8_t readBack = packet[static_cast<size_t>(address - readBackSize + kPacketSize)];
+      const auto inPacket = static_cast<size_t>(address - packetStart);
+      const uint8_t sent = expected[inPacket];
+      const uint8_t readBack = packet[inPacket];
       if (sent == readBack) continue;
       if (!result.firstMismatch)
         result.firstMismatch = JobReport::Mismatch{address, sent, readBack};

@@ -63,6 +63,7 @@ std::string JobLogLine(const JobLogFacts& facts, const JobRecord& record) {
   const std::string& adapter =
       report.adapterId.empty() ? report.missingAdapterId : report.adapterId;
   if (!adapter.empty()) line.Add("adapter", adapter);
+  if (facts.serial) line.AddUnsigned("serial", *facts.serial);
   if (record.endedEarly) {
     line.Add("outcome", kEndedEarlyName).Add("detail", record.endedEarly->reason);
   } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@ struct JobLogFacts {
   const LoadedImage* image = nullptr;  // also the format it was read in
   std::optional<int> chip;             // the chip's number in a series
   std::optional<int> set;  // with --gang: the set's number (the chips of all adapters at once)
+  std::optional<uint64_t> serial;  // with --serial: the number the chip got
 };
 
 // One JSON Lines record of a job, its line end included; the README lists its members.

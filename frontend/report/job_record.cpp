@@ -19,12 +19,13 @@ std::string JobRecord::shortText() const {
   return endedEarly ? kEndedEarlyShortText : OutcomeShortText(report);
 }
 
-JobRecord RecordJob(FrontEnd& frontEnd, JobView& view, ByteStream& image) {
+JobRecord RecordJob(FrontEnd& frontEnd, JobView& view, ByteStream& image,
+                    const SerialOverlay* serial) {
   JobRecord record;
   record.started = std::chrono::system_clock::now();
   const auto clock = std::chrono::steady_clock::now();
   try {
-    RunJob(frontEnd, view, image);
+    RunJob(frontEnd, view, image, serial);
   } catch (const std::exception& error) {
     record.endedEarly =
         JobRecord::EarlyEnd{error.what(), std::string("the job ended early: ") + error.what()};

@@ -8,6 +8,7 @@
 #include "job/front_end.h"
 #include "job/job_report.h"
 #include "job/job_view.h"
+#include "job/serial_overlay.h"
 #include "report/job_outcome.h"
 
 namespace varnel {
@@ -37,6 +38,8 @@ struct JobRecord {
 
 // Runs the job on the image (positioned at its start; it is left there for the next job) and
 // records it. An error that ends the job early is recorded, not raised.
-JobRecord RecordJob(FrontEnd& frontEnd, JobView& view, ByteStream& image);
+// With a serial overlay (null: none) the chip gets the image with the overlay laid over it.
+JobRecord RecordJob(FrontEnd& frontEnd, JobView& view, ByteStream& image,
+                    const SerialOverlay* serial = nullptr);
 
 }  // namespace varnel

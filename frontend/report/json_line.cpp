@@ -100,6 +100,12 @@ JsonLine& JsonLine::Add(std::string_view key, int64_t number) {
   return *this;
 }
 
+JsonLine& JsonLine::AddUnsigned(std::string_view key, uint64_t number) {
+  Key(key);
+  members_ += std::to_string(number);
+  return *this;
+}
+
 JsonLine& JsonLine::Add(std::string_view key, bool value) {
   Key(key);
   members_ += value ? "true" : "false";

@@ -19,6 +19,8 @@ class JsonLine {
   JsonLine& Add(std::string_view key, int64_t number);
   JsonLine& Add(std::string_view key, int number) { return Add(key, int64_t{number}); }
   JsonLine& Add(std::string_view key, bool value);
+  // The full range of an unsigned 64-bit number (a serial number), as a JSON number.
+  JsonLine& AddUnsigned(std::string_view key, uint64_t number);
   // A number with three decimals, as durations in seconds are given.
   JsonLine& AddFixed3(std::string_view key, double number);
 

@@ -42,11 +42,12 @@ void LogJobEndedByFault(void* context, const std::string& fault) {
 }  // namespace
 
 RecordedJob RunRecordedJob(FrontEnd& frontEnd, JobView& view, LoadedImage& image,
-                           JobReporter& reporter, const JobLogEntry& log) {
+                           JobReporter& reporter, const JobLogEntry& log,
+                           const SerialOverlay* serial) {
   RecordedJob job;
   JobInFlight inFlight{frontEnd, image, log};
   if (log.file != nullptr) process::SetFaultLastWords(LogJobEndedByFault, &inFlight);
-  job.record = RecordJob(frontEnd, view, image.image);
+  job.record = RecordJob(frontEnd, view, image.image, serial);
   process::SetFaultLastWords(nullptr, nullptr);
   if (job.record.endedEarly) {
     reporter.TellEarlyEnd(*job.record.endedEarly);

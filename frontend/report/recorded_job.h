@@ -37,9 +37,10 @@ struct RecordedJob {
   bool logWritten = true;  // also true when the job is not logged
 };
 
-// Runs the job on the loaded image (RecordJob), tells what it came to and appends its line to
-// the log.
+// Runs the job on the loaded image (RecordJob), with the chip's serial overlay when it has one
+// (its number is in log.facts.serial), tells what it came to and appends its line to the log.
 RecordedJob RunRecordedJob(FrontEnd& frontEnd, JobView& view, LoadedImage& image,
-                           JobReporter& reporter, const JobLogEntry& log);
+                           JobReporter& reporter, const JobLogEntry& log,
+                           const SerialOverlay* serial = nullptr);
 
 }  // namespace varnel

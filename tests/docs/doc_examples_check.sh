@@ -31,6 +31,10 @@ awk 'BEGIN {
   print ":00000001FF"
 }' >"$work/fw.hex"
 
+# The README's example serial store.
+sed -n '/^    # Product line 7, bench 2/,/^    step = /s/^    //p' "$source_dir/README.md" \
+  >"$work/line-7-bench-2.serial"
+
 # --- the examples in the documents ----------------------------------------------------------
 
 # Indented code lines that start a command of ours; a line ending in \ goes on on the next.
@@ -109,6 +113,8 @@ example 'VARNEL_VIRTUAL_ADAPTER="flip=100:0x04,faulty-chip=2" build/bin/varnel-c
 example 'varnel-cli --adapter 1-1.3 fw.hex' 0 adapters=3
 example 'varnel-cli --gang --expect-adapters 1-1.2,1-1.3,1-1.4 fw.hex' 0 adapters=3
 example 'varnel-cli --help' 0
+example 'varnel-cli --serial line-7-bench-2.serial --log bench.log fw.hex' 0
+example 'varnel-cli --serial-status line-7-bench-2.serial' 0
 example 'varnel-cli --log' text
 example 'varnel-cli [OPTIONS] IMAGE' text
 example 'varnel-cli 1.0.0' text

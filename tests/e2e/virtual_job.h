@@ -49,9 +49,10 @@ class VirtualJobTest : public ::testing::Test {
   // Runs one job on `fileBytes` written as `name`. Once it is over, the link library is unloaded
   // and holds nothing (no handle, no listing), also after a DeviceIni that failed, and it never
   // used a handle it did not hold.
-  Result Run(const std::vector<uint8_t>& fileBytes, const std::string& name = "image.bin") {
+  Result Run(const std::vector<uint8_t>& fileBytes, const std::string& name = "image.bin",
+             const varnel::SerialOverlay* serial = nullptr) {
     RecordingView view;
-    varnel::LoadAndRunJob(frontEnd_, view, folder_.Write(name, fileBytes));
+    varnel::LoadAndRunJob(frontEnd_, view, folder_.Write(name, fileBytes), serial);
     ExpectNothingHeld();
     EXPECT_EQ(Bus().Platform().LiveInterfaceSets(), 0u);
     EXPECT_EQ(Bus().Platform().InvalidHandleUses(), 0u);

@@ -491,4 +491,32 @@ INSTANTIATE_TEST_SUITE_P(
                      "[                    ]   1%  1048576/1073741824 bytes  3.0 MiB/s  1:02:05 "
                      "left"}));
 
+// --serial-status: a store's settings and counts, or its refusal with exit status 2.
+TEST(CliSerialStatus, ShowsAStoreOrWhyItIsRefused) {
+  TempFolder folder;
+  const std::string text =
+      "address = 0x1F0\nsize = 6\nformat = dec\nfirst = 100\nlast = 199\nstep = 2\n"
+      "reserved 100 adapter=1-1.2 sha256=ab at=2026-12-18T10:00:00Z\n"
+      "reserved 102 adapter=1-1.3 sha256=ab at=2026-12-18T10:00:00Z\n"
+      "passed 100 at=2026-12-18T10:00:04Z\n";
+  const std::string store = folder.Write("line-7.serial", {text.begin(), text.end()});
+  const CliRun shown = RunCli(folder, "", "--serial-status " + store);
+  EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+  EXPECT_EQ(shown.out, "store: " + store +
+                           "\naddress: 0x1F0 (496)\nsize: 6\nformat: dec\n"
+                           "range: 100 to 199, step 2\nnext: 104\nleft: 48\npassed: 1\n"
+                           "failed: 0\nunfinished: 1\n");
+
+  const std::string bad = folder.Write("bad.serial", {'s', 'i', 'z', 'e', '=', '0', '\n'});
+  const CliRun refused = RunCli(folder, "", "--serial-status=" + bad);
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "varnel-cli: " + bad + " line 1: bad value '0' for size (1 to 16)\n");
+
+  const CliRun usage = RunCli(folder, "", "--serial-status " + store + " fw.hex");
+  EXPECT_EQ(usage.exitStatus, 2);
+  EXPECT_EQ(
+      usage.err.rfind("varnel-cli: --serial-status takes no image file nor other option\n", 0), 0u);
+}
+
 }  // namespace

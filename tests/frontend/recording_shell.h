@@ -43,6 +43,7 @@ class RecordingShell : public varnel::WindowShell {
     return answer;
   }
   void ShowError(const std::string& text) override { log.push_back("error " + text); }
+  void ShowSerialNumber(const std::string& text) override { log.push_back("serial " + text); }
   void Close() override {
     log.push_back("close");
     if (controller != nullptr && controller->CloseRequested()) closed = true;

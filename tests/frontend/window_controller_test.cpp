@@ -551,3 +551,39 @@ TEST(ErrorDisplayText, AppendsAPointAfterCharactersThatSortAfterIt) {
 }
 
 }  // namespace
+
+TEST_F(BenchOptionsTest, EveryJobTakesTheNextSerialNumberShowsAndLogsIt) {
+  const std::string store = folder_.File("line-3.serial");
+  std::ofstream(store) << "address = 0x10\nsize = 4\nformat = le\nfirst = 1000\nlast = 1001\n";
+  const std::string log = folder_.File("bench.log");
+  const std::string image = folder_.Write("x.bin", ImageBytes(100));
+  Start({"--serial", store, "--log", log});
+
+  Click(image);
+  EXPECT_EQ(shell_.label, "Verify Successfully!");
+  EXPECT_EQ(std::count(shell_.log.begin(), shell_.log.end(), "serial Serial number 1000"), 1);
+  // A cell of the number that does not hold fails the chip, and its number is not given again.
+  fake_.Reset();
+  fake_.CorruptReadBack(0x11);
+  shell_.answers = {image};
+  shell_.log.clear();
+  controller_->BitBtn2Click();
+  EXPECT_EQ(shell_.label, "Verify false! 1");
+  EXPECT_EQ(std::count(shell_.log.begin(), shell_.log.end(), "serial Serial number 1001"), 1);
+  EXPECT_TRUE(Has(Errors().at(0), "0x000011"));
+
+  const std::vector<std::string> lines = LogLines(log);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(Has(lines[0], "\"serial\":1000,"));
+  EXPECT_TRUE(Has(lines[1], "\"serial\":1001,"));
+  EXPECT_TRUE(Has(lines[0], std::string("\"sha256\":\"") + kImageSha256 + "\""));
+
+  // The range is used up: an error box names the store, the title is cleared and nothing is sent.
+  Click(image);
+  EXPECT_EQ(fake_.DeviceIniCalls(), 0);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_TRUE(Has(Errors()[0], "line-3.serial")) << Errors()[0];
+  EXPECT_TRUE(Has(Errors()[0], "nothing was programmed")) << Errors()[0];
+  EXPECT_EQ(std::count(shell_.log.begin(), shell_.log.end(), "serial "), 1);
+  EXPECT_EQ(LogLines(log).size(), 2u);
+}

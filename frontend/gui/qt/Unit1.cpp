@@ -30,6 +30,7 @@ const QColor kGrey(128, 128, 128);
 const QColor kSilver(192, 192, 192);
 const QColor kWhite(255, 255, 255);
 constexpr double kDesignDpi = 120.0;
+const QString kWindowTitle = QStringLiteral("USB Varnel");
 
 }  // namespace
 
@@ -61,7 +62,7 @@ void TRCom::BuildWindow() {
   QScreen* screen = QGuiApplication::primaryScreen();
   scaleFactor_ = screen->logicalDotsPerInch() / kDesignDpi;
 
-  setWindowTitle(QStringLiteral("USB Varnel"));
+  setWindowTitle(kWindowTitle);
   setFixedSize(Scaled(474), Scaled(147));
   QPalette window_palette = palette();
   window_palette.setColor(QPalette::Window, kSkyBlue);
@@ -143,6 +144,12 @@ std::optional<std::string> TRCom::AskForFile(const OpenDialogPreset& preset) {
 
 void TRCom::ShowError(const std::string& text) {
   errorDisplay_->Show(text);
+}
+
+void TRCom::ShowSerialNumber(const std::string& text) {
+  setWindowTitle(text.empty()
+                     ? kWindowTitle
+                     : kWindowTitle + QStringLiteral(" - ") + QString::fromStdString(text));
 }
 
 void TRCom::Close() {

@@ -43,6 +43,7 @@ class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFi
   std::optional<std::string> AskForFile(const OpenDialogPreset& preset) override;
   void ShowError(const std::string& text) override;
   void Close() override;
+  void ShowSerialNumber(const std::string& text) override;
 
   // Components, under their designer names.
   QPushButton* BitBtn2;

@@ -19,6 +19,7 @@ TRCom* RCom = nullptr;
 namespace {
 
 constexpr char kFrameClass[] = "TRCom";
+constexpr char kWindowTitle[] = "USB Varnel";
 constexpr int kButtonId = 1;
 // A fixed frame with system menu and minimize box; no sizing border, no maximize box.
 constexpr DWORD kFrameStyle =
@@ -58,7 +59,7 @@ void TRCom::Create(HINSTANCE instance) {
   if (!RegisterClassExA(&frame_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     throw VarnelError("The window class could not be registered");
   }
-  frame_ = CreateWindowExA(0, kFrameClass, "USB Varnel", kFrameStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+  frame_ = CreateWindowExA(0, kFrameClass, kWindowTitle, kFrameStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                            0, 0, nullptr, nullptr, instance, this);
   if (frame_ == nullptr) throw VarnelError("The window could not be created");
   // The button is owner-drawn: a system push button cannot show a coloured caption.
@@ -219,6 +220,11 @@ void TRCom::ShowError(const std::string& text) {
 
 void TRCom::Close() {
   SendMessageA(frame_, WM_CLOSE, 0, 0);
+}
+
+void TRCom::ShowSerialNumber(const std::string& text) {
+  const std::string title = text.empty() ? kWindowTitle : std::string(kWindowTitle) + " - " + text;
+  SetWindowTextA(frame_, title.c_str());
 }
 
 LRESULT CALLBACK TRCom::FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -55,6 +55,7 @@ class TRCom : public WindowShell {
   std::optional<std::string> AskForFile(const OpenDialogPreset& preset) override;
   void ShowError(const std::string& text) override;
   void Close() override;
+  void ShowSerialNumber(const std::string& text) override;
 
  private:
   static LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

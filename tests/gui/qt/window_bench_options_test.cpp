@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,53 @@ TEST(WindowBenchOptions, TheJobRunsOnTheAdapterNamedAndIsLogged) {
     EXPECT_NE(line.find(member), std::string::npos) << member << " in " << line;
   }
   EXPECT_EQ(line.back(), '}');
+  bus.Configure({});
+}
+
+TEST(WindowBenchOptions, AJobWithASerialStoreShowsLogsAndProgramsTheNumber) {
+  sim::VirtualBus& bus = sim::SharedVirtualBus();
+  bus.Configure({});
+  TempFolder folder;
+  const std::vector<uint8_t> bytes = ImageBytes(300);
+  const std::string image = folder.Write("fw.bin", bytes);
+  const std::string log = folder.File("bench.log");
+  const std::string settings = "address = 0x10\nsize = 4\nformat = le\nfirst = 1005\nlast = 1100\n";
+  const std::string store =
+      folder.Write("line.serial", std::vector<uint8_t>(settings.begin(), settings.end()));
+  const WindowCommandLine commandLine = ParseWindowCommandLine({"--serial", store, "--log", log});
+  ASSERT_EQ(commandLine.action, WindowCommandLine::Action::kOpenWindow);
+
+  auto dialog = std::make_unique<ScriptedOpenDialog>();
+  auto errors = std::make_unique<CapturingErrorDisplay>();
+  dialog->answers = {image};
+  CapturingErrorDisplay& shown = *errors;
+  TRCom window(std::make_unique<FrontEnd>(VIRTUAL_QUORLINK), std::move(dialog), std::move(errors),
+               commandLine.options);
+  window.Front().SystemAdapter.reset();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::mouseClick(window.BitBtn2, Qt::LeftButton);
+
+  EXPECT_EQ(window.ShowLabel->text().toStdString(), "Verify Successfully!");
+  EXPECT_TRUE(shown.messages.empty());
+  EXPECT_EQ(window.windowTitle().toStdString(), "USB Varnel - Serial number 1005");
+  // The chip holds the image with the number laid over it, little-endian at 0x10.
+  std::vector<uint8_t> expected = bytes;
+  const uint8_t number[] = {0xED, 0x03, 0x00, 0x00};
+  std::copy(std::begin(number), std::end(number), expected.begin() + 0x10);
+  const auto memory = bus.Adapter(0).Memory().Bytes();
+  ASSERT_GE(memory.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), memory.begin()));
+
+  std::ifstream logFile(log);
+  std::string line;
+  ASSERT_TRUE(std::getline(logFile, line));
+  EXPECT_NE(line.find("\"serial\":1005,"), std::string::npos) << line;
+  std::ifstream storeFile(store);
+  const std::string records((std::istreambuf_iterator<char>(storeFile)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_NE(records.find("\nreserved 1005 "), std::string::npos) << records;
+  EXPECT_NE(records.find("\npassed 1005 "), std::string::npos) << records;
   bus.Configure({});
 }
 

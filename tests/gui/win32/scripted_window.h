@@ -16,8 +16,8 @@ namespace varnel::testing {
 // the button's state at every pass of the job's message pump.
 class ScriptedWindow : public TRCom {
  public:
-  explicit ScriptedWindow(const std::string& link_library)
-      : TRCom(std::make_unique<FrontEnd>(link_library)) {
+  explicit ScriptedWindow(const std::string& link_library, const WindowOptions& options = {})
+      : TRCom(std::make_unique<FrontEnd>(link_library), options) {
     Create(GetModuleHandleA(nullptr));
     Show(SW_SHOWNORMAL);
     SetForegroundWindow(Handle());

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ namespace varnel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 int At(int pixels_at_120_dpi, int dpi) {
   return MulDiv(pixels_at_120_dpi, dpi, 120);
@@ -409,6 +416,34 @@ TEST(Win32Job, CloseDuringAJobClosesTheWindowAfterIt) {
   // The window's WM_QUIT is left for the program's loop.
   MSG quit;
   EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// The bench's shortcut with --serial: the title shows the number the chip got, the verify read it
+// back with the image (the log says so), and the log and the store keep it.
+TEST(Win32Job, AJobWithASerialStoreShowsLogsAndProgramsTheNumber) {
+  TempFolder folder;
+  const std::string image = folder.Write("x.bin", ImageBytes(300));
+  const std::string settings = "address = 0x10\nsize = 4\nformat = dec\nfirst = 42\nlast = 99\n";
+  WindowOptions options;
+  options.serialStore =
+      folder.Write("line.serial", std::vector<uint8_t>(settings.begin(), settings.end()));
+  options.logFile = folder.File("bench.log");
+  ScriptedWindow window(VIRTUAL_QUORLINK, options);
+  window.answers = {image};
+  SendMessageA(window.BitBtn2(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(window.errors.empty());
+  EXPECT_EQ(window.ShowLabel(), "Verify Successfully!");
+  char title[128] = {};
+  GetWindowTextA(window.Handle(), title, sizeof title);
+  EXPECT_STREQ(title, "USB Varnel - Serial number 42");
+
+  const std::string logged = ReadText(options.logFile);
+  for (const char* member : {"\"serial\":42,", "\"verified\":true,\"mismatches\":0,"}) {
+    EXPECT_NE(logged.find(member), std::string::npos) << member << " in " << logged;
+  }
+  const std::string records = ReadText(options.serialStore);
+  EXPECT_NE(records.find("\nreserved 42 "), std::string::npos) << records;
+  EXPECT_NE(records.find("\npassed 42 "), std::string::npos) << records;
 }
 
 }  // namespace
