@@ -372,6 +372,18 @@ TEST(GangSet, ALogThatCannotBeWrittenHaltsWithItsStatus) {
   }
 }
 
+// The line the gang writes for a chip whose worker gave none carries the serial number the gang
+// reserved for that chip, as the worker's own line would: a number in a chip is never unlogged.
+TEST(GangSet, TheGangsLineOfALostChipCarriesItsSerialNumber) {
+  GangFixture gang;
+  gang.Add("dies", {true, "#gang step Program...\n", true, 137});
+  gang.Add("never-starts", {false, "", true, 0});
+  gang.setup.adapterSerials = {1007, 1008};
+  varnel::cli::RunGangSet(gang.setup, 1);
+  EXPECT_EQ(gang.LinesOf("dies").at(0).at("serial"), 1007);
+  EXPECT_EQ(gang.LinesOf("never-starts").at(0).at("serial"), 1008);
+}
+
 // The gang asks for its adapters through a worker: the IDs it lists, or why there is none to
 // program; a library that hangs in the listing is ended by the silence limit, never hangs the gang.
 TEST(GangAdapterListing, IdsOrWhyNone) {
