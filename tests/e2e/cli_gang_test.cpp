@@ -240,6 +240,11 @@ TEST_F(CliGang, AKilledWorkersChipIsLoggedByTheGang) {
 // Workers that cannot be started (too few descriptors for their pipes) program nothing, and
 // say so on their line and in the log.
 TEST_F(CliGang, AWorkerThatCannotStartIsNotStartedAndLogged) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks need a pipe of their own to probe memory; with every descriptor
+  // taken they report a fault that is not there and end the program.
+  GTEST_SKIP() << "needs descriptors that a sanitizer build takes for itself";
+#endif
   // Only the standard descriptors open, and room for the log and three workers' pipes.
   const std::string command =
       "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- 2>&1; ulimit -n 8; "
