@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "json_log_lines.h"
 #include "shell_command.h"
 #include "temp_folder.h"
 
@@ -47,12 +48,7 @@ class CliGang : public testing::Test {
     return memory.size() >= image.size() && std::equal(image.begin(), image.end(), memory.begin());
   }
 
-  std::vector<json> LogLines() const {
-    std::vector<json> lines;
-    std::ifstream in(logFile);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-    return lines;
-  }
+  std::vector<json> LogLines() const { return JsonLogLines(logFile); }
 
   TempFolder folder;
   std::vector<uint8_t> image;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "json_log_lines.h"
 #include "temp_folder.h"
 
 // varnel-cli --serial on the stand-alone virtual adapter: the number each chip got is read back
@@ -76,12 +77,7 @@ class CliSerial : public testing::Test {
            static_cast<long>(memory[0x13]) << 24;
   }
 
-  std::vector<json> LogLines() const {
-    std::vector<json> lines;
-    std::ifstream in(logFile);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-    return lines;
-  }
+  std::vector<json> LogLines() const { return JsonLogLines(logFile); }
 
   TempFolder folder;
   std::vector<uint8_t> image;

@@ -12,6 +12,7 @@
 #include "cli_process.h"
 #include "image/crc32.h"
 #include "image/sha256.h"
+#include "json_log_lines.h"
 #include "temp_folder.h"
 
 // varnel-cli's bench features on the stand-alone virtual adapter: a series of chips with scripted
@@ -32,12 +33,7 @@ class CliSeries : public testing::Test {
         arguments, std::vector<std::string>{"VARNEL_VIRTUAL_ADAPTER=" + setup});
   }
 
-  std::vector<json> LogLines() const {
-    std::vector<json> lines;
-    std::ifstream in(logFile);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-    return lines;
-  }
+  std::vector<json> LogLines() const { return JsonLogLines(logFile); }
 
   // The members every line has, whatever the job came to.
   void ExpectCommonFields(const json& line, int chip) const {
