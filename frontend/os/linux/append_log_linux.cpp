@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "os/append_log_file.h"
+#include "os/linux/regular_file_linux.h"
 
 namespace varnel {
 
@@ -105,27 +106,10 @@ void PauseBeforeLockRetry(std::chrono::milliseconds interval) {
 }
 
 std::unique_ptr<AppendLog> AppendLog::Open(const std::string& fileName, std::string& error) {
-  // Anything but a regular file is refused before it is opened: opening a device can have
-  // effects of its own, and a FIFO would wait for a reader.
-  struct stat status {};
-  if (stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    error = "not a regular file";
-    return nullptr;
-  }
   bool readable = false;
-  const int fd = OpenForAppending(fileName, readable);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  // Checked again on what was opened: the name may have been replaced meanwhile.
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    error = "not a regular file";
-    return nullptr;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int fd = OpenRegularFile(
+      fileName, [&] { return OpenForAppending(fileName, readable); }, error);
+  if (fd < 0) return nullptr;
   return std::make_unique<LineAppendLog>(std::make_unique<PosixAppendLogFile>(fd, readable));
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "os/linux/regular_file_linux.h"
 #include "os/locked_file.h"
 
 namespace varnel {
@@ -90,27 +91,11 @@ class PosixLockedFile : public LockedFile {
 
 std::unique_ptr<LockedFile> LockedFile::Open(const std::string& fileName, Access access,
                                              std::string& error) {
-  // Anything but a regular file is refused before it is opened: opening a device can have
-  // effects of its own, and a FIFO would wait for a writer.
-  struct stat status {};
-  if (stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    error = "not a regular file";
-    return nullptr;
-  }
   const int mode = access == Access::kRead ? O_RDONLY : O_RDWR | O_APPEND;
-  const int fd = open(fileName.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  // Checked again on what was opened: the name may have been replaced meanwhile.
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    error = "not a regular file";
-    return nullptr;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int fd = OpenRegularFile(
+      fileName, [&] { return open(fileName.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); },
+      error);
+  if (fd < 0) return nullptr;
   return std::make_unique<PosixLockedFile>(fd, access);
 }
 
