@@ -4,14 +4,16 @@
 #include <string>
 
 #include "gui/open_dialog_preset.h"
+#include "gui/station_view.h"
 #include "job/job_view.h"
 
 namespace varnel {
 
 // What the window controller asks of a window toolkit: the job's gauge, label and message pump
-// (JobView), and the button, the open dialog, the error display and closing. A shell only draws
-// and forwards events; every rule about when these happen is the controller's.
-class WindowShell : public JobView {
+// (JobView), the button, the open dialog, the error display and closing, and for a production
+// station its verdict, tally and rows (StationView). A shell only draws and forwards events; every
+// rule about when these happen is the controller's.
+class WindowShell : public JobView, public StationView {
  public:
   // Enabling also gives the button the keyboard focus back: a disabled button loses it, and the
   // operator expects Space or Enter to start the next job.
