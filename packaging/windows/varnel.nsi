@@ -1,6 +1,6 @@
 ; The Windows installer: shows the licence, installs the files of one architecture's staged
-; install into Program Files, a Start-menu entry for the window program, and an uninstaller
-; registered with Windows.
+; install into Program Files, Start-menu entries for the window program, an example station and
+; the guide to setting one up, and an uninstaller registered with Windows.
 ; Silent with /S (the folder with /D=...), uninstall silently with uninstall.exe /S.
 ;
 ; makensis -DARCH=x86_64|i686 -DVERSION=x.y.z -DPUBLISHER=<name> -DICON=<varnel.ico>
@@ -17,6 +17,8 @@ Unicode true
 !endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel"
+!define STATION_EXAMPLE "Varnel station (example).lnk"
+!define STATION_GUIDE "Varnel - Setting up a station.lnk"
 
 Name "Varnel ${VERSION}"
 OutFile "${OUTFILE}"
@@ -46,6 +48,14 @@ Section "Install"
 !if /FileExists "${STAGE}\varnel.exe"
   File "${STAGE}\varnel.exe"
   CreateShortcut "$SMPROGRAMS\Varnel.lnk" "$INSTDIR\varnel.exe" "" "$INSTDIR\varnel.exe" 0
+  ; A station for the engineer to copy and edit into a bench's own shortcut. Its log lies in the
+  ; computer's shared Documents, which every operator may write to; the folder is named now, as
+  ; this computer spells it, so that the shortcut and every copy of it hold a plain path.
+  CreateShortcut "$SMPROGRAMS\${STATION_EXAMPLE}" "$INSTDIR\varnel.exe" \
+    '--gang --log "$DOCUMENTS\varnel-station.log"' "$INSTDIR\varnel.exe" 0 SW_SHOWNORMAL "" \
+    "A production station: one row per adapter, one key programs a chip on each"
+  CreateShortcut "$SMPROGRAMS\${STATION_GUIDE}" "$INSTDIR\README.txt" "" "" 0 SW_SHOWNORMAL "" \
+    "How to make a station shortcut: image, adapters, serial store, log"
   !define PROGRAM_WITH_ICON "varnel.exe"
 !else
   !define PROGRAM_WITH_ICON "varnel-cli.exe"
@@ -66,6 +76,8 @@ SectionEnd
 Section "Uninstall"
   SetShellVarContext all
   Delete "$SMPROGRAMS\Varnel.lnk"
+  Delete "$SMPROGRAMS\${STATION_EXAMPLE}"
+  Delete "$SMPROGRAMS\${STATION_GUIDE}"
   Delete "$INSTDIR\varnel.exe"
   Delete "$INSTDIR\varnel-cli.exe"
   Delete "$INSTDIR\Quorlink.dll"

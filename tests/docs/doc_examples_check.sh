@@ -30,6 +30,9 @@ awk 'BEGIN {
   }
   print ":00000001FF"
 }' >"$work/fw.hex"
+# fw-2.4.bin of the station's examples: the same 64 KiB as a raw image, so the same SHA-256.
+LC_ALL=C awk 'BEGIN { for (address = 0; address < 65536; address++) printf "%c", address % 256 }' \
+  >"$work/fw-2.4.bin"
 
 # The README's example serial store.
 sed -n '/^    # Product line 7, bench 2/,/^    step = /s/^    //p' "$source_dir/README.md" \
@@ -106,6 +109,8 @@ example() {
 
 example 'varnel --adapter 1-1.2 --log /srv/bench/line-3.log --expect-sha256 4f6954ef8327e02bffae8b5bb46a8f8885204df5cc90f6ddc5c68939b8a6cb14' window
 example 'varnel.exe --adapter=14.0-2.1 --log=\\fileserver\bench\line-3.log' window
+example 'varnel --image fw-2.4.bin --expect-sha256 7daca2095d0438260fa849183dfc67faa459fdf4936e1bc91eec6b281b27e4c2 --adapter 1-1.2 --log /srv/bench/line-7.log' window
+example 'varnel --image fw-2.4.bin --gang --expect-adapters 4 --serial line-7-bench-2.serial --log /srv/bench/line-7.log' window adapters=4
 example 'build/bin/varnel-cli --link build/virtual-adapter/libquorlink.so build/sample/sample.bin' 0
 example 'LD_LIBRARY_PATH=build/virtual-adapter build/bin/varnel' window
 example 'varnel-cli --list-adapters' 0 adapters=2
@@ -135,6 +140,7 @@ adapted() {  # adapted TEXT
     -e 's#1-1\.2#virtual-1#g' -e 's#1-1\.3#virtual-2#g' -e 's#1-1\.4#virtual-3#g' \
     -e 's#14\.0-2\.1#virtual-1#g' \
     -e 's#/srv/bench/line-3\.log|\\\\fileserver\\bench\\line-3\.log#line-3.log#g' \
+    -e 's#/srv/bench/line-7\.log#line-7.log#g' \
     -e 's#/tmp/chip3\.bin#chip3.bin#g' <<<"$1"
 }
 
@@ -179,9 +185,13 @@ for text in "${listed[@]}"; do
   fi
   run_example "$text"
   if [[ $want == window ]]; then
-    # Still open when its time was up: the command line was taken and the window shown.
-    if ((status == 124)); then
+    # Still open when its time was up: the command line was taken and the window shown. A
+    # refused command line stays open too, in its error box, but has printed the usage first.
+    if ((status == 124)) && [[ $output != *"Usage: varnel"* ]]; then
       echo "PASS (window open): $text"
+    elif ((status == 124)); then
+      echo "FAIL: $text: the window refused its command line: $output"
+      failed=1
     else
       echo "FAIL: $text: the window did not stay open (exit status $status): $output"
       failed=1
