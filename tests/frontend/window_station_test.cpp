@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/window_controller.h"
 #include "gui/window_options.h"
+#include "image/sha256.h"
 #include "recording_shell.h"
-#include "report/loaded_image.h"
 #include "temp_folder.h"
 
 #ifdef _WIN32
@@ -70,6 +72,17 @@ TEST(StationCommandLine, ImageAndGangOrTheProblem) {
   EXPECT_FALSE(varnel::ParseWindowCommandLine({"--log", "x.log"}).options.Station());
 }
 
+// A raw image's SHA-256: of the whole file (the window's own loader is not used to check it).
+std::string Sha256Of(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  varnel::Sha256 hash;
+  hash.Update(bytes);
+  const varnel::Sha256::Digest digest = hash.Finish();
+  return varnel::ToHex(digest);
+}
+
 class StationTest : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> arguments) {
@@ -100,9 +113,8 @@ class StationTest : public ::testing::Test {
 
   // What the station shows for the image file as it is now.
   std::string LineOf(const std::string& file) const {
-    const varnel::LoadedImage loaded = varnel::LoadImage(file, varnel::ImageFormat::kRaw);
     return std::filesystem::path(file).filename().string() + "  SHA-256 " +
-           loaded.sha256.substr(0, 16) + "\xE2\x80\xA6";
+           Sha256Of(file).substr(0, 16) + "\xE2\x80\xA6";
   }
 
   FakeLink fake_{FAKE_LINK_RECORDING};
@@ -201,7 +213,7 @@ TEST_F(StationTest, TheVerdictOfEveryPressAndTheTally) {
 // The file is looked at again at every press: a new release copied over it is loaded, shown and
 // programmed; one the station may not program is refused with nothing sent until it is put back.
 TEST_F(StationTest, AnImageChangedOnDiskIsCheckedAgainBeforeTheNextChip) {
-  const std::string released = varnel::LoadImage(image_, varnel::ImageFormat::kRaw).sha256;
+  const std::string released = Sha256Of(image_);
   const std::string firstLine = LineOf(image_);
   Start({});
   Press();
