@@ -7,7 +7,6 @@
 
 #include "cli/adapter_gate.h"
 #include "cli/gang_board.h"
-#include "cli/image_watch.h"
 #include "cli/operator_input.h"
 #include "cli/series.h"
 #include "cli/session_inputs.h"
@@ -20,6 +19,7 @@
 #include "os/system_text.h"
 #include "os/terminal.h"
 #include "printable_text.h"
+#include "report/image_watch.h"
 #include "report/job_outcome.h"
 #include "report/loaded_image.h"
 #include "report/serial_numbers.h"

@@ -111,6 +111,7 @@ example 'varnel --adapter 1-1.2 --log /srv/bench/line-3.log --expect-sha256 4f69
 example 'varnel.exe --adapter=14.0-2.1 --log=\\fileserver\bench\line-3.log' window
 example 'varnel --image fw-2.4.bin --expect-sha256 7daca2095d0438260fa849183dfc67faa459fdf4936e1bc91eec6b281b27e4c2 --adapter 1-1.2 --log /srv/bench/line-7.log' window
 example 'varnel --image fw-2.4.bin --gang --expect-adapters 4 --serial line-7-bench-2.serial --log /srv/bench/line-7.log' window adapters=4
+example 'varnel.exe --image=C:\release\fw.bin --gang --expect-adapters 3 --log=\\fileserver\bench\line-3.log --serial=\\fileserver\bench\line-3.serial' window adapters=3
 example 'build/bin/varnel-cli --link build/virtual-adapter/libquorlink.so build/sample/sample.bin' 0
 example 'LD_LIBRARY_PATH=build/virtual-adapter build/bin/varnel' window
 example 'varnel-cli --list-adapters' 0 adapters=2
@@ -139,7 +140,8 @@ adapted() {  # adapted TEXT
     -e "s#^varnel(\\.exe)? #LD_LIBRARY_PATH=$build/virtual-adapter $gui #" \
     -e 's#1-1\.2#virtual-1#g' -e 's#1-1\.3#virtual-2#g' -e 's#1-1\.4#virtual-3#g' \
     -e 's#14\.0-2\.1#virtual-1#g' \
-    -e 's#/srv/bench/line-3\.log|\\\\fileserver\\bench\\line-3\.log#line-3.log#g' \
+    -e 's#/srv/bench/line-3\.(log|serial)|\\\\fileserver\\bench\\line-3\.(log|serial)#line-3.\1\2#g' \
+    -e 's#C:\\release\\fw\.bin#fw.hex#g' \
     -e 's#/srv/bench/line-7\.log#line-7.log#g' \
     -e 's#/tmp/chip3\.bin#chip3.bin#g' <<<"$1"
 }
