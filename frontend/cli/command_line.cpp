@@ -3,12 +3,17 @@
 #include <charconv>
 #include <string_view>
 
+#include "gang/gang_protocol.h"
 #include "option_syntax.h"
 #include "printable_text.h"
 
 namespace varnel::cli {
 
 namespace {
+
+using gang::kGangListerValue;
+using gang::kGangWorkerOption;
+using gang::kSerialNumberOption;
 
 CommandLine UsageError(std::string error) {
   CommandLine line;

@@ -40,13 +40,6 @@ struct CommandLine {
   std::optional<ExpectedAdapters> expectedAdapters;
 };
 
-// How a gang starts the job of one of its adapters: --gang-worker=SET; and the worker that lists
-// its adapters: --gang-worker=list.
-inline constexpr const char* kGangWorkerOption = "--gang-worker";
-inline constexpr const char* kGangListerValue = "list";
-// How a gang hands one of its adapters the serial number it reserved for it: --serial-number=N.
-inline constexpr const char* kSerialNumberOption = "--serial-number";
-
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string UsageText();

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-#include "cli/adapter_id_column.h"
 #include "cli/progress_line.h"
+#include "gang/adapter_id_column.h"
 
 namespace varnel::cli {
 
 namespace {
 
+using gang::AdapterIdWidth;
+using gang::PaddedAdapterId;
 using State = GangBoardRow::State;
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
@@ -114,10 +116,10 @@ void GangBoard::Show(size_t row, const std::string& step, int percent) {
 }
 
 // Plain lines need no end of their own: the result lines that follow the set say it.
-void GangBoard::ShowEnd(size_t row, const std::string& shortText, bool passed) {
+void GangBoard::ShowEnd(size_t row, const gang::GangChipResult& chip) {
   GangBoardRow& shown = rows_[row];
-  shown.step = shortText;
-  shown.state = passed ? State::kPassed : State::kFailed;
+  shown.step = chip.shortText;
+  shown.state = chip.Passed() ? State::kPassed : State::kFailed;
   changed_ = true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gang/gang_rows.h"
 #include "os/terminal.h"
 
 // How a gang shows its adapters while their jobs run: one row each with the adapter's ID, its
@@ -34,7 +35,8 @@ struct GangBoardRow {
 std::optional<std::vector<std::string>> FittedBoardLines(const std::vector<GangBoardRow>& rows,
                                                          size_t idWidth, TerminalSize size);
 
-class GangBoard {
+// The console's rows of a gang's set.
+class GangBoard final : public gang::GangRows {
  public:
   using TerminalSizeSource = std::function<std::optional<TerminalSize>()>;
 
@@ -45,14 +47,14 @@ class GangBoard {
   GangBoard(std::FILE* out, bool live, std::vector<std::string> adapterIds,
             TerminalSizeSource terminalSize = {});
 
-  void Show(size_t row, const std::string& step, int percent);
-  // The row's chip has its result: its row shows the result's short text, and a failed one is
-  // among the rows kept on a board too small for all.
-  void ShowEnd(size_t row, const std::string& shortText, bool passed);
+  void Show(size_t row, const std::string& step, int percent) override;
+  // The row shows the result's short text, and a failed one is among the rows kept on a board
+  // too small for all.
+  void ShowEnd(size_t row, const gang::GangChipResult& chip) override;
   // Redraws the rows that changed, at most every tenth of a second (live only).
-  void Refresh();
+  void Refresh() override;
   // Draws the rows as they ended; what is printed next goes below them.
-  void Close();
+  void Close() override;
 
  private:
   void Draw();

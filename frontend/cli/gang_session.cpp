@@ -6,18 +6,20 @@
 #include <vector>
 
 #include "cli/adapter_gate.h"
-#include "cli/adapter_id_column.h"
-#include "cli/gang_adapter_listing.h"
-#include "cli/gang_set.h"
-#include "cli/image_watch.h"
+#include "cli/gang_board.h"
 #include "cli/operator_input.h"
 #include "cli/series.h"
 #include "cli/session_inputs.h"
+#include "gang/adapter_id_column.h"
+#include "gang/gang_adapter_listing.h"
+#include "gang/gang_set.h"
+#include "gang/gang_worker_command.h"
 #include "os/host_facts.h"
 #include "os/process_hygiene.h"
 #include "os/system_text.h"
 #include "os/terminal.h"
 #include "printable_text.h"
+#include "report/image_watch.h"
 #include "report/job_outcome.h"
 #include "report/loaded_image.h"
 #include "report/serial_numbers.h"
@@ -26,21 +28,15 @@ namespace varnel::cli {
 
 namespace {
 
+using gang::AdapterIdWidth;
+using gang::GangAdapterListing;
+using gang::GangChipResult;
+using gang::GangSetResult;
+using gang::GangSetup;
+
 void Say(const std::string& line) {
   std::printf("%s\n", ShowableText(stdout, line).c_str());
   std::fflush(stdout);
-}
-
-// Every worker loads the image the gang loaded, in the format it was read in, and refuses a file
-// that changed since (by its SHA-256). It sends its log line to the gang, which writes the log.
-std::vector<std::string> JobArguments(const CommandLine& commandLine, const LoadedImage& image) {
-  std::vector<std::string> arguments;
-  if (!commandLine.linkLibraryFile.empty()) {
-    arguments.insert(arguments.end(), {"--link", commandLine.linkLibraryFile});
-  }
-  arguments.insert(arguments.end(), {"--format", ImageFormatName(image.format), "--expect-sha256",
-                                     image.sha256, "--", commandLine.imageFile});
-  return arguments;
 }
 
 // The gang's serial store, when it has one: every set takes one number per adapter.
@@ -78,10 +74,19 @@ bool HandOutNumbers(GangSerials& serials, GangSetup& setup, std::vector<ChipSeri
     id.resize(std::max(id.size(), idWidth), ' ');
     Say(id + "  " + SerialNumberLine(chip.number));
     setup.adapterOptions.push_back(
-        {"--serial", serials.numbers->StorePath(),
-         std::string(kSerialNumberOption) + "=" + std::to_string(chip.number)});
+        gang::GangSerialOptions(serials.numbers->StorePath(), chip.number));
   }
   return true;
+}
+
+// The adapters as a worker lists them; what it said beside them, and why there are none, on the
+// error stream.
+GangAdapterListing ListAdapters(const std::string& linkLibraryFile, const GangSetup& setup) {
+  GangAdapterListing listing = gang::ListGangAdaptersThroughWorker(linkLibraryFile, setup);
+  for (const std::string& line : listing.workerLines) std::fprintf(stderr, "%s\n", line.c_str());
+  if (!listing.failure.empty()) std::fprintf(stderr, "varnel-cli: %s\n", listing.failure.c_str());
+  std::fflush(stderr);
+  return listing;
 }
 
 std::optional<std::string> HaltReason(const GangSetResult& result) {
@@ -102,10 +107,11 @@ ReportedSet RunAndReportSet(const GangSetup& gang, int set, GangSerials& serials
     reported.nothingSent = true;
     return reported;
   }
-  reported.result = RunGangSet(setup, set);
+  GangBoard board(stdout, TakesCursorMoves(stdout), setup.adapterIds);
+  reported.result = gang::RunGangSet(setup, set, board);
   const GangSetResult& result = reported.result;
   const size_t idWidth = AdapterIdWidth(setup.adapterIds);
-  for (const GangChipResult& chip : result.chips) Say(GangResultLine(chip, idWidth));
+  for (const GangChipResult& chip : result.chips) Say(gang::GangResultLine(chip, idWidth));
   for (const GangChipResult& chip : result.chips) {
     for (const std::string& note : chip.notes) Say(PrintableText(chip.adapterId) + ": " + note);
   }
@@ -151,8 +157,7 @@ class GangSeries : public SeriesSteps {
   // first time: the gang never calls into the library itself.
   bool AdaptersLetRoundStart(int set) override {
     if (set == 1 || !commandLine_.expectedAdapters) return true;
-    const GangAdapterListing listing = ListGangAdaptersThroughWorker(
-        commandLine_.linkLibraryFile, setup_.silenceLimit, *setup_.launcher, stderr);
+    const GangAdapterListing listing = ListAdapters(commandLine_.linkLibraryFile, setup_);
     return listing.ids &&
            GangAdaptersAcceptable(*listing.ids, ExpectedAdapters{std::nullopt, setup_.adapterIds},
                                   stderr);
@@ -189,8 +194,7 @@ int RunGangSession(const CommandLine& commandLine, const std::string& tool) {
   GangSerials serials{numbers ? &*numbers : nullptr, image.sha256};
 
   GangSetup setup;
-  const GangAdapterListing listing = ListGangAdaptersThroughWorker(
-      commandLine.linkLibraryFile, setup.silenceLimit, *setup.launcher, stderr);
+  const GangAdapterListing listing = ListAdapters(commandLine.linkLibraryFile, setup);
   if (!listing.ids) return listing.exitStatus;
   if (!GangAdaptersAcceptable(*listing.ids, commandLine.expectedAdapters, stderr))
     return kNoAdapter;
@@ -201,8 +205,11 @@ int RunGangSession(const CommandLine& commandLine, const std::string& tool) {
       (adapterIds.size() == 1 ? " adapter: " : " adapters: ") + PrintableText(idList));
 
   setup.adapterIds = adapterIds;
-  setup.jobArguments = JobArguments(commandLine, image);
-  setup.liveRows = TakesCursorMoves(stdout);
+  // Every worker loads the image the gang loaded, in the format it was read in, and refuses a
+  // file that changed since (by its SHA-256). It sends its log line to the gang, which writes the
+  // log.
+  setup.jobArguments =
+      gang::GangJobArguments(commandLine.linkLibraryFile, image, commandLine.imageFile);
   setup.log = inputs->log.get();
   setup.logFileName = commandLine.logFile;
   setup.logFacts.host = HostName();
@@ -212,7 +219,7 @@ int RunGangSession(const CommandLine& commandLine, const std::string& tool) {
   if (!commandLine.series) {
     const ReportedSet reported = RunAndReportSet(setup, 1, serials);
     if (reported.result.stopSignal == 0 && reported.haltReason) return kUsageOrFileError;
-    return GangExitStatus(reported.result);
+    return gang::GangExitStatus(reported.result);
   }
   GangSeries series(setup, serials,
                     ImageWatch(commandLine.imageFile, image.fileSize, image.fileSha256),

@@ -8,8 +8,8 @@
 
 #include "cli/adapter_list.h"
 #include "cli/console_job.h"
-#include "cli/gang_protocol.h"
 #include "cli/session_inputs.h"
+#include "gang/gang_protocol.h"
 #include "job/front_end.h"
 #include "job/gauge_model.h"
 #include "job/job_view.h"
@@ -28,6 +28,8 @@ namespace varnel::cli {
 
 namespace {
 
+using gang::GangLine;
+using gang::GangMessage;
 using Kind = GangMessage::Kind;
 using Clock = std::chrono::steady_clock;
 

@@ -7,7 +7,7 @@
 namespace varnel::cli {
 
 // varnel-cli as one worker of a --gang run (CommandLine::gangWorkerSet set): one job on the
-// --adapter it was given, told to the starting run by the gang protocol (cli/gang_protocol.h) on
+// --adapter it was given, told to the starting run by the gang protocol (gang/gang_protocol.h) on
 // standard output instead of the console's lines, its log line (with its set's number) included
 // for the gang to append. Returns the exit status the job alone would give.
 int RunGangWorker(const CommandLine& commandLine, const std::string& tool);

@@ -184,7 +184,9 @@ TEST(GangBoardFit, RedrawnInPlaceItNeverScrollsNorWraps) {
   for (size_t row = 0; row < ids.size(); ++row) board.Show(row, "Program...", 10);
   board.Refresh();
   board.Show(9, "Program...", 40);
-  board.ShowEnd(9, "Program fail!", false);
+  varnel::gang::GangChipResult failed;
+  failed.shortText = "Program fail!";
+  board.ShowEnd(9, failed);
   board.Close();
 
   Screen screen(size);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,17 +13,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/gang_adapter_listing.h"
-#include "cli/gang_protocol.h"
-#include "cli/gang_set.h"
+#include "gang/gang_adapter_listing.h"
+#include "gang/gang_protocol.h"
+#include "gang/gang_set.h"
 #include "os/append_log.h"
 #include "os/worker_process.h"
 #include "report/loaded_image.h"
 
 namespace {
 
-using varnel::cli::GangChipResult;
-using varnel::cli::GangMessage;
+using varnel::gang::GangChipResult;
+using varnel::gang::GangMessage;
 using Kind = GangMessage::Kind;
 using nlohmann::json;
 
@@ -58,11 +58,11 @@ TEST(GangProtocol, MessagesSurviveTheirLine) {
        message(Kind::kResult, 1, "verify-false", "Verify false! 12")},
   };
   for (const Case& c : cases) {
-    std::string line = varnel::cli::GangLine(c.sent);
+    std::string line = varnel::gang::GangLine(c.sent);
     SCOPED_TRACE(line);
     ASSERT_EQ(line.back(), '\n');
     line.pop_back();
-    const auto heard = varnel::cli::ParseGangLine(line);
+    const auto heard = varnel::gang::ParseGangLine(line);
     ASSERT_TRUE(heard.has_value());
     EXPECT_EQ(heard->kind, c.heard.kind);
     EXPECT_EQ(heard->number, c.heard.number);
@@ -76,7 +76,7 @@ TEST(GangProtocol, OtherLinesAreNoMessages) {
   for (const char* line :
        {"Reset device failed.", "", "#gang", "#gang walk", "#gang percent", "#gang percent 4x",
         "#gang result", "#gang result x success", "#gang result 0", "varnel-cli: #gang step"}) {
-    EXPECT_FALSE(varnel::cli::ParseGangLine(line).has_value()) << line;
+    EXPECT_FALSE(varnel::gang::ParseGangLine(line).has_value()) << line;
   }
 }
 
@@ -91,14 +91,14 @@ TEST(GangExitStatus, AllPassedAllAlikeOrAFailedChip) {
       {{0, 3}, 0, 1},    {{130, 130}, 2, 130}, {{0, 130}, 2, 130}, {{0, 0}, 15, 143},
   };
   for (const Case& c : cases) {
-    varnel::cli::GangSetResult result;
+    varnel::gang::GangSetResult result;
     result.stopSignal = c.stopSignal;
     for (const int status : c.chips) {
       GangChipResult chip;
       chip.exitStatus = status;
       result.chips.push_back(chip);
     }
-    EXPECT_EQ(varnel::cli::GangExitStatus(result), c.exitStatus)
+    EXPECT_EQ(varnel::gang::GangExitStatus(result), c.exitStatus)
         << testing::PrintToString(c.chips) << " signal " << c.stopSignal;
   }
 }
@@ -111,12 +111,12 @@ TEST(GangResultLine, IdOutcomeShortTextAndWhatWentWrong) {
   chip.shortText = "Program fail!";
   chip.explanations = {"the program step gave up image packet 3 of 10 after 3 attempts",
                        "the finish packet was not sent: the verify pass had stopped"};
-  EXPECT_EQ(varnel::cli::GangResultLine(chip, 5),
+  EXPECT_EQ(varnel::gang::GangResultLine(chip, 5),
             "1-1    program-fail  Program fail! — the program step gave up image packet 3 of 10 "
             "after 3 attempts; the finish packet was not sent: the verify pass had stopped");
   chip.explanations.clear();
   chip.adapterId = "a\x1b";  // escaped like every ID the lines print
-  EXPECT_EQ(varnel::cli::GangResultLine(chip, 0).find('\x1b'), std::string::npos);
+  EXPECT_EQ(varnel::gang::GangResultLine(chip, 0).find('\x1b'), std::string::npos);
 }
 
 // A worker as the gang sees it: what it writes (after a quiet start, as while it loads a large
@@ -127,37 +127,47 @@ struct WorkerScript {
   bool ends = true;  // else it stays silent until killed
   int exitStatus = 0;
   std::chrono::milliseconds quietStart{0};
+  // What it writes when asked to stop, and then ends; empty: it does not stop.
+  std::string outputOnStop{};
 };
 
 // What happened to one played worker.
 struct WorkerFate {
   bool killed = false;
   bool waited = false;
+  int askedToStop = 0;  // the signal
 };
 
 class ScriptedChannel : public varnel::process::WorkerChannel {
  public:
   ScriptedChannel(const WorkerScript& script, WorkerFate& fate) : script_(script), fate_(fate) {}
 
-  void AskToStop(int) override {}
+  void AskToStop(int signal) override {
+    fate_.askedToStop = signal;
+    if (script_.outputOnStop.empty()) return;
+    unread_ += script_.outputOnStop;
+    stopped_ = true;
+  }
   void Kill() override { fate_.killed = true; }
   bool ReadAvailable(std::string& output) override {
     if (!Awake()) return true;
     output += std::exchange(unread_, "");
-    return !script_.ends;
+    return !Ends();
   }
   int WaitForExit() override {
     fate_.waited = true;
     return fate_.killed ? 137 : script_.exitStatus;
   }
-  bool HasNews() const { return Awake() && (!unread_.empty() || script_.ends); }
+  bool HasNews() const { return Awake() && (!unread_.empty() || Ends()); }
 
  private:
+  bool Ends() const { return script_.ends || stopped_; }
   bool Awake() const { return std::chrono::steady_clock::now() - born_ >= script_.quietStart; }
 
   WorkerScript script_;
   WorkerFate& fate_;
   std::string unread_ = script_.output;
+  bool stopped_ = false;
   std::chrono::steady_clock::time_point born_ = std::chrono::steady_clock::now();
 };
 
@@ -204,11 +214,50 @@ class RecordingLog : public varnel::AppendLog {
   std::vector<std::string> lines;
 };
 
+// The rows as a window would show them: every step and percent each row was given, each chip's
+// end, and how often they were refreshed.
+class RecordingRows : public varnel::gang::GangRows {
+ public:
+  struct Row {
+    std::vector<std::string> steps;  // each new step once
+    int percent = 0;
+    std::vector<GangChipResult> ends;
+  };
+
+  void Show(size_t row, const std::string& step, int percent) override {
+    Row& shown = RowAt(row);
+    if (shown.steps.empty() || shown.steps.back() != step) shown.steps.push_back(step);
+    shown.percent = percent;
+  }
+  void ShowEnd(size_t row, const GangChipResult& chip) override {
+    EXPECT_FALSE(closed);
+    RowAt(row).ends.push_back(chip);
+  }
+  void Refresh() override { ++refreshes; }
+  void Close() override { closed = true; }
+
+  bool AnyRowAt(const std::string& step) const {
+    return std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
+      return std::find(row.steps.begin(), row.steps.end(), step) != row.steps.end();
+    });
+  }
+
+  std::vector<Row> rows;
+  int refreshes = 0;
+  bool closed = false;
+
+ private:
+  Row& RowAt(size_t row) {
+    if (rows.size() <= row) rows.resize(row + 1);
+    return rows[row];
+  }
+};
+
 struct GangFixture {
   GangFixture() {
     image.sha256 = std::string(64, 'a');
-    setup.out = board.get();
     setup.silenceLimit = std::chrono::milliseconds(50);
+    setup.lookInterval = std::chrono::milliseconds(5);
     setup.launcher = &launcher;
     setup.log = &log;
     setup.logFileName = "gang.log";
@@ -232,11 +281,11 @@ struct GangFixture {
     return found;
   }
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> board{std::tmpfile(), std::fclose};
   varnel::LoadedImage image;
   ScriptedLauncher launcher;
   RecordingLog log;
-  varnel::cli::GangSetup setup;
+  RecordingRows rows;
+  varnel::gang::GangSetup setup;
 };
 
 // The line a worker sends for its job, as the gang appends it.
@@ -326,7 +375,7 @@ TEST(GangSet, EveryWorkerEndsWithAResultAndOneLogLine) {
   GangFixture gang;
   for (const Case& c : cases) gang.Add(c.id, c.script);
 
-  const varnel::cli::GangSetResult result = varnel::cli::RunGangSet(gang.setup, 1);
+  const varnel::gang::GangSetResult result = varnel::gang::RunGangSet(gang.setup, 1, gang.rows);
   ASSERT_EQ(result.chips.size(), std::size(cases));
   EXPECT_EQ(result.stopSignal, 0);
   EXPECT_EQ(gang.log.lines.size(), std::size(cases));
@@ -356,6 +405,76 @@ TEST(GangSet, EveryWorkerEndsWithAResultAndOneLogLine) {
   }
 }
 
+// The rows follow each job's steps and percent as its worker sends them, and every chip's row
+// gets its end exactly once, the same result the set returns, before the rows are closed: a
+// worker that never started as well as one that died.
+TEST(GangSet, RowsGetTheirStepsAndEachChipItsEnd) {
+  GangFixture gang;
+  gang.Add("passes", {true, std::string("#gang alive\n#gang step Program...\n#gang percent 50\n"
+                                        "#gang step Verify...\n#gang percent 100\n") +
+                                R"(#gang record {"adapter":"passes","outcome":"success","set":1})"
+                                "\n#gang result 0 success Verify Successfully!\n"});
+  gang.Add("never-starts", {false, ""});
+  gang.Add("dies", {true, "#gang step Program...\n#gang percent 40\n", true, 137});
+  const varnel::gang::GangSetResult result = varnel::gang::RunGangSet(gang.setup, 1, gang.rows);
+
+  ASSERT_EQ(gang.rows.rows.size(), 3u);
+  EXPECT_EQ(gang.rows.rows[0].steps, (std::vector<std::string>{"Program...", "Verify..."}));
+  EXPECT_EQ(gang.rows.rows[0].percent, 100);
+  EXPECT_TRUE(gang.rows.rows[1].steps.empty());
+  EXPECT_EQ(gang.rows.rows[2].steps, std::vector<std::string>{"Program..."});
+  EXPECT_EQ(gang.rows.rows[2].percent, 40);
+  for (size_t row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_EQ(gang.rows.rows[row].ends.size(), 1u);
+    EXPECT_EQ(gang.rows.rows[row].ends[0].shortText, result.chips[row].shortText);
+    EXPECT_EQ(gang.rows.rows[row].ends[0].Passed(), result.chips[row].Passed());
+  }
+  EXPECT_EQ(gang.rows.rows[0].ends[0].shortText, "Verify Successfully!");
+  EXPECT_TRUE(gang.rows.closed);
+  EXPECT_GT(gang.rows.refreshes, 0);
+}
+
+// A stop asked for while the set runs (a window closed, as Ctrl-C for the console) is passed on
+// to every worker still running: one that stops sends its own interrupted line, one that does
+// not stop within the grace is ended; every chip has exactly one log line and the set ends with
+// the stop's status.
+TEST(GangSet, AStopAskedMidSetReachesEveryWorkerAndEveryChipIsLoggedOnce) {
+  GangFixture gang;
+  gang.setup.silenceLimit = std::chrono::seconds(30);
+  gang.setup.stopGrace = std::chrono::milliseconds(100);
+  gang.setup.pendingStop = [&gang] { return gang.rows.AnyRowAt("Program...") ? SIGINT : 0; };
+  gang.Add("done",
+           {true, std::string(R"(#gang record {"adapter":"done","outcome":"success","set":1})") +
+                      "\n#gang result 0 success Verify Successfully!\n"});
+  WorkerScript obeys{true, "#gang alive\n#gang step Program...\n", false};
+  obeys.outputOnStop =
+      "#gang problem interrupted by SIGINT\n"
+      R"(#gang record {"adapter":"obeys","outcome":"interrupted","set":1})"
+      "\n#gang result 130 interrupted Interrupted!\n";
+  gang.Add("obeys", obeys);
+  gang.Add("ignores", {true, "#gang alive\n#gang step Program...\n", false});
+  const varnel::gang::GangSetResult result = varnel::gang::RunGangSet(gang.setup, 1, gang.rows);
+
+  EXPECT_EQ(result.stopSignal, SIGINT);
+  EXPECT_EQ(varnel::gang::GangExitStatus(result), 128 + SIGINT);
+  EXPECT_EQ(gang.log.lines.size(), 3u);
+  for (const char* id : {"done", "obeys", "ignores"}) {
+    EXPECT_EQ(gang.LinesOf(id).size(), 1u) << id;
+  }
+  EXPECT_EQ(result.chips[0].outcomeName, "success");
+  EXPECT_EQ(gang.launcher.fates["obeys"].askedToStop, SIGINT);
+  EXPECT_FALSE(gang.launcher.fates["obeys"].killed);
+  EXPECT_EQ(result.chips[1].outcomeName, "interrupted");
+  EXPECT_EQ(result.chips[1].exitStatus, 130);
+  EXPECT_EQ(gang.launcher.fates["ignores"].askedToStop, SIGINT);
+  EXPECT_TRUE(gang.launcher.fates["ignores"].killed);
+  EXPECT_EQ(result.chips[2].outcomeName, "ended-early");
+  EXPECT_EQ(result.chips[2].explanations.back(),
+            "the worker did not stop and was ended: the chip may be partly programmed");
+  for (const auto& row : gang.rows.rows) EXPECT_EQ(row.ends.size(), 1u);
+}
+
 // A line the log cannot take stops the run as it stops a job alone: the chip's result is still
 // told, with why, and the run ends with the log's status.
 TEST(GangSet, ALogThatCannotBeWrittenHaltsWithItsStatus) {
@@ -363,7 +482,7 @@ TEST(GangSet, ALogThatCannotBeWrittenHaltsWithItsStatus) {
   gang.log.refuses = true;
   gang.Add("reports", {true, std::string(kSuccessRecord) + "#gang result 0 success Verify!\n"});
   gang.Add("dies", {true, "#gang step Program...\n", true, 137});
-  const varnel::cli::GangSetResult result = varnel::cli::RunGangSet(gang.setup, 1);
+  const varnel::gang::GangSetResult result = varnel::gang::RunGangSet(gang.setup, 1, gang.rows);
   for (const GangChipResult& chip : result.chips) {
     SCOPED_TRACE(chip.adapterId);
     EXPECT_EQ(chip.exitStatus, 2);
@@ -379,67 +498,82 @@ TEST(GangSet, TheGangsLineOfALostChipCarriesItsSerialNumber) {
   gang.Add("dies", {true, "#gang step Program...\n", true, 137});
   gang.Add("never-starts", {false, "", true, 0});
   gang.setup.adapterSerials = {1007, 1008};
-  varnel::cli::RunGangSet(gang.setup, 1);
+  varnel::gang::RunGangSet(gang.setup, 1, gang.rows);
   EXPECT_EQ(gang.LinesOf("dies").at(0).at("serial"), 1007);
   EXPECT_EQ(gang.LinesOf("never-starts").at(0).at("serial"), 1008);
 }
 
 // The gang asks for its adapters through a worker: the IDs it lists, or why there is none to
-// program; a library that hangs in the listing is ended by the silence limit, never hangs the gang.
+// program, as text for whoever shows it; a library that hangs in the listing is ended by the
+// silence limit, never hangs the gang, and a stop ends the listing at once.
 TEST(GangAdapterListing, IdsOrWhyNone) {
   struct Case {
     const char* name;
     WorkerScript script;
+    int stop;  // pending from the start
     std::optional<std::vector<std::string>> ids;
     int exitStatus;
-    const char* said;  // on the error stream
+    std::vector<std::string> workerLines;
+    std::string failure;
   };
   const Case cases[] = {
       {"lists",
-       {true, "#gang alive\n#gang adapter 1-1\n#gang adapter 1-1.2\n#gang result 0 adapters \n"},
+       {true,
+        "#gang alive\nReset device failed.\n#gang adapter 1-1\n#gang adapter 1-1.2\n"
+        "#gang result 0 adapters \n"},
+       0,
        std::vector<std::string>{"1-1", "1-1.2"},
        0,
+       {"Reset device failed."},
        ""},
       {"finds none",
        {true,
         "#gang alive\nvarnel-cli: no adapter found (link library q.so)\n"
         "#gang result 3 adapters \n",
         true, 3},
+       0,
        std::nullopt,
        3,
-       "varnel-cli: no adapter found (link library q.so)\n"},
+       {"varnel-cli: no adapter found (link library q.so)"},
+       ""},
       {"hangs in the library",
        {true, "#gang alive\n", false},
+       0,
        std::nullopt,
        3,
-       "varnel-cli: the link library did not answer within 0 s while listing the adapters: the "
-       "listing was ended\n"},
+       {},
+       "the link library did not answer within 0 s while listing the adapters: the listing was "
+       "ended"},
       {"cannot start",
        {false, ""},
+       0,
        std::nullopt,
        3,
-       "varnel-cli: cannot list the adapters: no pipe for the worker: Too many open files\n"},
+       {},
+       "cannot list the adapters: no pipe for the worker: Too many open files"},
+      {"stopped", {true, "#gang alive\n", false}, SIGTERM, std::nullopt, 128 + SIGTERM, {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedLauncher launcher;
     launcher.scripts["lister"] = c.script;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
-    ASSERT_NE(err, nullptr);
-    const varnel::cli::GangAdapterListing listing = varnel::cli::ListGangAdaptersThroughWorker(
-        "q.so", std::chrono::milliseconds(50), launcher, err.get());
+    varnel::gang::GangSetup setup;
+    setup.launcher = &launcher;
+    setup.silenceLimit = std::chrono::milliseconds(50);
+    setup.lookInterval = std::chrono::milliseconds(5);
+    setup.pendingStop = [&c] { return c.stop; };
+    int refreshes = 0;
+    const varnel::gang::GangAdapterListing listing =
+        varnel::gang::ListGangAdaptersThroughWorker("q.so", setup, [&refreshes] { ++refreshes; });
     EXPECT_EQ(listing.ids, c.ids);
     if (!c.ids) {
       EXPECT_EQ(listing.exitStatus, c.exitStatus);
     }
-    std::rewind(err.get());
-    std::string said;
-    char buffer[512];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, err.get())) > 0;)
-      said.append(buffer, n);
-    EXPECT_EQ(said, c.said);
+    EXPECT_EQ(listing.workerLines, c.workerLines);
+    EXPECT_EQ(listing.failure, c.failure);
     if (c.script.starts) {
       EXPECT_TRUE(launcher.fates["lister"].waited);
+      EXPECT_GT(refreshes, 0);
     }
   }
 }

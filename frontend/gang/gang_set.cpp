@@ -1,13 +1,12 @@
-#include "cli/gang_set.h"
+#include "gang/gang_set.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "cli/adapter_id_column.h"
-#include "cli/command_line.h"
-#include "cli/gang_board.h"
-#include "cli/gang_chip_record.h"
-#include "cli/gang_protocol.h"
+#include "gang/adapter_id_column.h"
+#include "gang/gang_chip_record.h"
+#include "gang/gang_protocol.h"
+#include "gang/gang_worker_command.h"
 #include "job/job_report.h"
 #include "job/outcome_texts.h"
 #include "line_splitter.h"
@@ -17,14 +16,12 @@
 #include "printable_text.h"
 #include "report/job_outcome.h"
 
-namespace varnel::cli {
+namespace varnel::gang {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Kind = GangMessage::Kind;
-
-constexpr auto kLookInterval = std::chrono::milliseconds(100);
 
 // One adapter's worker while the set runs.
 struct RunningChip {
@@ -79,7 +76,7 @@ class SetLog {
 
 // Each step goes to the board as it comes, so that rows printed per step miss none. A record
 // counts only on a whole line: one cut short by the worker's end is no log line.
-void Hear(RunningChip& chip, const std::string& line, bool whole, GangBoard& board, size_t row,
+void Hear(RunningChip& chip, const std::string& line, bool whole, GangRows& rows, size_t row,
           SetLog& log) {
   const auto message = ParseGangLine(line);
   if (!message) {
@@ -90,11 +87,11 @@ void Hear(RunningChip& chip, const std::string& line, bool whole, GangBoard& boa
     case Kind::kStep:
       chip.step = message->text;
       chip.stepHeard = true;
-      board.Show(row, chip.step, chip.percent);
+      rows.Show(row, chip.step, chip.percent);
       break;
     case Kind::kPercent:
       chip.percent = message->number;
-      board.Show(row, chip.step, chip.percent);
+      rows.Show(row, chip.step, chip.percent);
       break;
     case Kind::kAlive:
     case Kind::kAdapter:
@@ -115,12 +112,12 @@ void Hear(RunningChip& chip, const std::string& line, bool whole, GangBoard& boa
   }
 }
 
-void HearOutput(RunningChip& chip, const std::string& bytes, bool ended, GangBoard& board,
-                size_t row, SetLog& log) {
+void HearOutput(RunningChip& chip, const std::string& bytes, bool ended, GangRows& rows, size_t row,
+                SetLog& log) {
   chip.output.Add(bytes);
   std::string line;
-  while (chip.output.NextLine(line)) Hear(chip, line, true, board, row, log);
-  if (ended && chip.output.TakeUnendedLine(line)) Hear(chip, line, false, board, row, log);
+  while (chip.output.NextLine(line)) Hear(chip, line, true, rows, row, log);
+  if (ended && chip.output.TakeUnendedLine(line)) Hear(chip, line, false, rows, row, log);
 }
 
 LostChip LostChipOf(const RunningChip& chip, const std::string& reason, int stopSignal) {
@@ -203,20 +200,14 @@ void Finish(RunningChip& chip, int exitStatus, int stopSignal, SetLog& log) {
   chip.done = true;
 }
 
-std::vector<std::string> WorkerArguments(const GangSetup& setup, int set, size_t adapter) {
-  std::vector<std::string> arguments{std::string(kGangWorkerOption) + "=" + std::to_string(set),
-                                     "--adapter", setup.adapterIds[adapter]};
-  if (adapter < setup.adapterOptions.size()) {
-    const std::vector<std::string>& options = setup.adapterOptions[adapter];
-    arguments.insert(arguments.end(), options.begin(), options.end());
-  }
-  arguments.insert(arguments.end(), setup.jobArguments.begin(), setup.jobArguments.end());
-  return arguments;
+const std::vector<std::string>& AdapterOptionsOf(const GangSetup& setup, size_t adapter) {
+  static const std::vector<std::string> kNone;
+  return adapter < setup.adapterOptions.size() ? setup.adapterOptions[adapter] : kNone;
 }
 
 }  // namespace
 
-GangSetResult RunGangSet(const GangSetup& setup, int set) {
+GangSetResult RunGangSet(const GangSetup& setup, int set, GangRows& rows) {
   SetLog log(setup, set);
   std::vector<RunningChip> chips(setup.adapterIds.size());
   for (size_t i = 0; i < chips.size(); ++i) {
@@ -224,17 +215,18 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
     chip.result.adapterId = setup.adapterIds[i];
     if (i < setup.adapterSerials.size()) chip.serial = setup.adapterSerials[i];
     std::string error;
-    chip.worker =
-        process::WorkerProcess::Start(WorkerArguments(setup, set, i), error, *setup.launcher);
+    chip.worker = process::WorkerProcess::Start(
+        GangJobWorkerArguments(set, setup.adapterIds[i], AdapterOptionsOf(setup, i),
+                               setup.jobArguments),
+        error, *setup.launcher);
     if (!chip.worker) {
       NotStarted(chip, error, log);
       chip.done = true;
     }
   }
 
-  GangBoard board(setup.out, setup.liveRows, setup.adapterIds);
   for (size_t i = 0; i < chips.size(); ++i) {
-    if (chips[i].done) board.ShowEnd(i, chips[i].result.shortText, chips[i].result.Passed());
+    if (chips[i].done) rows.ShowEnd(i, chips[i].result);
   }
   int stopSignal = 0;
   Clock::time_point stopPassedOn{};
@@ -244,9 +236,9 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
       if (!chip.done) running.push_back(chip.worker.get());
     }
     if (running.empty()) break;
-    process::WorkerProcess::AwaitOutput(running, kLookInterval);
+    process::WorkerProcess::AwaitOutput(running, setup.lookInterval);
 
-    if (const int signal = process::PendingStopSignal(); signal != 0 && stopSignal == 0) {
+    if (const int signal = setup.pendingStop(); signal != 0 && stopSignal == 0) {
       stopSignal = signal;
       stopPassedOn = Clock::now();
       for (RunningChip& chip : chips) {
@@ -263,7 +255,7 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
         chip.lastHeard = now;
         chip.beganToSend = true;
       }
-      HearOutput(chip, bytes, ended, board, i, log);
+      HearOutput(chip, bytes, ended, rows, i, log);
       if (ended) {
         Finish(chip, chip.worker->Wait(), stopSignal, log);
       } else if ((chip.beganToSend && now - chip.lastHeard > setup.silenceLimit) ||
@@ -276,11 +268,11 @@ GangSetResult RunGangSet(const GangSetup& setup, int set) {
                          0, log);
         chip.done = true;
       }
-      if (chip.done) board.ShowEnd(i, chip.result.shortText, chip.result.Passed());
+      if (chip.done) rows.ShowEnd(i, chip.result);
     }
-    board.Refresh();
+    rows.Refresh();
   }
-  board.Close();
+  rows.Close();
 
   GangSetResult result;
   result.stopSignal = stopSignal;
@@ -309,4 +301,4 @@ int GangExitStatus(const GangSetResult& result) {
   return first;
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel::gang

@@ -1,36 +1,21 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
-#include <optional>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "gang/gang_chip_result.h"
+#include "gang/gang_rows.h"
 #include "os/append_log.h"
+#include "os/process_hygiene.h"
 #include "os/worker_process.h"
 #include "report/job_log_line.h"
 
 // One set of a gang: a chip on every adapter at once, each job in a worker process of its own
-// (os/worker_process.h) that reports by the gang protocol (cli/gang_protocol.h).
-namespace varnel::cli {
-
-// What one adapter's chip came to.
-struct GangChipResult {
-  std::string adapterId;
-  int exitStatus = 1;  // what the job alone would have exited with
-  // The log's word ("verify-false"); "ended-early" for a worker lost on the way, "not-started"
-  // for one that could not be started or refused the image.
-  std::string outcomeName;
-  std::string shortText;  // "Verify false! 1"
-  // The first difference and what went wrong, as the job alone prints them.
-  std::vector<std::string> explanations;
-  // Lines on the worker's output that are not of the protocol (a link library's message).
-  std::vector<std::string> notes;
-  std::optional<std::string> haltReason;  // the series cannot go on ("the log cannot be written")
-  bool logged = false;                    // its log line was made (written, with a log)
-
-  bool Passed() const { return exitStatus == 0; }
-};
+// (os/worker_process.h) that reports by the gang protocol (gang/gang_protocol.h).
+namespace varnel::gang {
 
 struct GangSetup {
   std::vector<std::string> adapterIds;  // in port order
@@ -41,8 +26,6 @@ struct GangSetup {
   // The serial number reserved for each adapter's chip, in adapterIds' order; empty: none. The
   // line the gang writes for a chip whose worker gave none carries it too.
   std::vector<uint64_t> adapterSerials;
-  std::FILE* out = stdout;
-  bool liveRows = false;  // redraw the rows in place: `out` takes cursor moves
   // The gang is the only writer of the set's log lines: each worker's own line, which it sends
   // by the protocol, and for a chip whose worker gave none (it could not start, refused the
   // image, died or went silent) one the gang makes. Null: no log.
@@ -55,7 +38,13 @@ struct GangSetup {
   std::chrono::milliseconds silenceLimit = std::chrono::seconds(30);
   // How long a worker may take to stop its job after a stop signal was passed on.
   std::chrono::milliseconds stopGrace = std::chrono::seconds(10);
-  // Starts the workers: this program's own processes, or a test's stand-ins.
+  // How often the workers are looked at (and the rows refreshed) while none of them writes. A
+  // window that handles its messages at every look wants it short.
+  std::chrono::milliseconds lookInterval = std::chrono::milliseconds(100);
+  // Asked at every look: a stop signal (SIGHUP, SIGINT, SIGTERM) to pass on to every worker, or 0.
+  // A console's pending stop signal; a window's close request.
+  std::function<int()> pendingStop = process::PendingStopSignal;
+  // Starts the workers: this program's own processes, a program beside it, or a test's stand-ins.
   process::WorkerLauncher* launcher = &process::SystemWorkerLauncher();
 };
 
@@ -64,9 +53,9 @@ struct GangSetResult {
   int stopSignal = 0;                 // the stop signal that arrived during the set, or 0
 };
 
-// Runs set number `set`, shows its rows and logs a line per adapter; returns once every worker
-// has ended.
-GangSetResult RunGangSet(const GangSetup& setup, int set);
+// Runs set number `set`, shows its rows on `rows` and logs a line per adapter; returns once every
+// worker has ended.
+GangSetResult RunGangSet(const GangSetup& setup, int set, GangRows& rows);
 
 // "virtual-2  verify-false  Verify false! 1 — First difference at address 0x000064: ...": the
 // ID padded to idWidth.
@@ -76,4 +65,4 @@ std::string GangResultLine(const GangChipResult& chip, size_t idWidth);
 // status all chips share when they failed the same way; else 1, a failed chip.
 int GangExitStatus(const GangSetResult& result);
 
-}  // namespace varnel::cli
+}  // namespace varnel::gang

@@ -1,8 +1,8 @@
-#include "cli/gang_chip_record.h"
+#include "gang/gang_chip_record.h"
 
 #include "job/outcome_texts.h"
 
-namespace varnel::cli {
+namespace varnel::gang {
 
 JobRecord LostChipRecord(const LostChip& chip) {
   JobRecord record;
@@ -22,4 +22,4 @@ JobRecord LostChipRecord(const LostChip& chip) {
   return record;
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel::gang

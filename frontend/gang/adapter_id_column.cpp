@@ -1,10 +1,10 @@
-#include "cli/adapter_id_column.h"
+#include "gang/adapter_id_column.h"
 
 #include <algorithm>
 
 #include "printable_text.h"
 
-namespace varnel::cli {
+namespace varnel::gang {
 
 size_t AdapterIdWidth(const std::vector<std::string>& adapterIds) {
   size_t width = 0;
@@ -18,4 +18,4 @@ std::string PaddedAdapterId(const std::string& adapterId, size_t width) {
   return cell;
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel::gang

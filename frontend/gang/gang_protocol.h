@@ -25,7 +25,14 @@
 // gang's silence limit does not count a slow load. Texts are on one line. Anything else on the
 // worker's output (a link library's message on its standard error) is not of the protocol and is
 // shown as it is.
-namespace varnel::cli {
+namespace varnel::gang {
+
+// How a gang starts the job of one of its adapters: --gang-worker=SET; and the worker that lists
+// its adapters: --gang-worker=list.
+inline constexpr const char* kGangWorkerOption = "--gang-worker";
+inline constexpr const char* kGangListerValue = "list";
+// How a gang hands one of its adapters the serial number it reserved for it: --serial-number=N.
+inline constexpr const char* kSerialNumberOption = "--serial-number";
 
 struct GangMessage {
   enum class Kind { kStep, kPercent, kAlive, kDetail, kProblem, kRecord, kAdapter, kResult };
@@ -41,4 +48,4 @@ std::string GangLine(const GangMessage& message);
 // The message a line (without its line end) carries; nothing for a line not of the protocol.
 std::optional<GangMessage> ParseGangLine(const std::string& line);
 
-}  // namespace varnel::cli
+}  // namespace varnel::gang

@@ -6,10 +6,10 @@
 
 // The adapter IDs that begin a gang's rows and result lines: printable, and padded to the longest
 // so that what follows them lines up.
-namespace varnel::cli {
+namespace varnel::gang {
 
 size_t AdapterIdWidth(const std::vector<std::string>& adapterIds);
 
 std::string PaddedAdapterId(const std::string& adapterId, size_t width);
 
-}  // namespace varnel::cli
+}  // namespace varnel::gang

@@ -8,7 +8,7 @@
 // The record of a chip whose worker gave none (it could not be started, refused the image, was
 // killed or went silent): the gang writes its log line from it, so that every adapter of a set
 // has exactly one line.
-namespace varnel::cli {
+namespace varnel::gang {
 
 struct LostChip {
   std::string adapterId;
@@ -22,4 +22,4 @@ struct LostChip {
 
 JobRecord LostChipRecord(const LostChip& chip);
 
-}  // namespace varnel::cli
+}  // namespace varnel::gang

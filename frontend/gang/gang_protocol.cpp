@@ -1,10 +1,10 @@
-#include "cli/gang_protocol.h"
+#include "gang/gang_protocol.h"
 
 #include <array>
 #include <charconv>
 #include <string_view>
 
-namespace varnel::cli {
+namespace varnel::gang {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::optional<GangMessage> ParseGangLine(const std::string& line) {
   return message;
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel::gang
