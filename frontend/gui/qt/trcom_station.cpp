@@ -47,6 +47,8 @@ void TRCom::BecomeStation(bool gang) {
   }
   if (stationRows != nullptr) stationRows->show();
   LayOutStation();
+  // Called as the window first shows, after it was centred at the one-button size.
+  CentreOnScreen();
   BitBtn2->setFocus();
 }
 

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # Pictures of the station windows (station_shots) on a virtual X server with the openbox window
-# manager, at 96, 120 and 144 dpi: FOLDER/qt-station-DPI-{single,gang}.png.
+# manager, at 96, 120 and 144 dpi: FOLDER/qt-station-DPI-{single,gang}.png. Given the program and
+# the virtual adapter's folder too, also the program itself started as a station (--image) on a
+# chip with a flipped cell after one key press, with its error display and once that is closed:
+# FOLDER/qt-station-run-failed{-box,}.png.
 #
-#   tests/gui/qt/station_shots.sh STATION_SHOTS_PROGRAM FOLDER
+#   tests/gui/qt/station_shots.sh STATION_SHOTS_PROGRAM FOLDER [VARNEL VIRTUAL_ADAPTER_FOLDER]
 set -euo pipefail
 program=$(realpath "$1")
 folder=$2
+varnel=${3:+$(realpath "$3")}
+virtual_adapter=${4:+$(realpath "$4")}
 source "$(dirname "$0")/../../../scripts/test-steps.sh"
 
 openbox_pid=""
+varnel_pid=""
+work=$(mktemp -d)
 cleanup() {
+  [[ -n $varnel_pid ]] && kill "$varnel_pid" 2>/dev/null
   [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null
   stop_virtual_display
+  rm -rf "$work"
 }
 trap cleanup EXIT
 start_virtual_display || exit 1
@@ -22,3 +31,23 @@ sleep 1
 for dpi in 96 120 144; do
   QT_FONT_DPI=$dpi "$program" "$folder" "qt-station-${dpi}dpi"
 done
+
+[[ -n $varnel ]] || exit 0
+head -c 4096 /dev/urandom >"$work/fw.bin"
+(cd "$work" && VARNEL_VIRTUAL_ADAPTER="flip=100,delay-us=2000" \
+  LD_LIBRARY_PATH="$virtual_adapter" exec "$varnel" --image fw.bin) >"$work/varnel.log" 2>&1 &
+varnel_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^USB Varnel' | head -n 1)
+sleep 2
+xdotool windowactivate --sync "$window" key space
+# The job, then the error display over the window: both are in the picture.
+sleep 4
+shoot_screen() {
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -trim +repage "$folder/$1.png"
+  echo "saved $folder/$1.png"
+}
+shoot_screen qt-station-run-failed-box
+xdotool key Return
+sleep 1
+shoot_screen qt-station-run-failed
