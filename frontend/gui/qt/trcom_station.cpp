@@ -41,10 +41,10 @@ void TRCom::BecomeStation(bool gang) {
     CG->hide();
     ShowLabel->hide();
   }
-  for (QWidget* part : {static_cast<QWidget*>(stationImage), static_cast<QWidget*>(stationVerdict),
-                        static_cast<QWidget*>(stationTally)}) {
-    part->show();
-  }
+  // Made while the window shows, they would stay hidden without being shown themselves.
+  stationImage->show();
+  stationVerdict->show();
+  stationTally->show();
   if (stationRows != nullptr) stationRows->show();
   LayOutStation();
   // Called as the window first shows, after it was centred at the one-button size.
