@@ -85,15 +85,22 @@ std::string WindowOutcomeDetail(const JobReport& job, const std::string& linkLib
 }
 
 WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end,
-                                   const WindowOptions& options)
+                                   const WindowOptions& options,
+                                   process::WorkerLauncher* gangLauncher)
     : shell_(shell),
       frontEnd_(std::move(front_end)),
       expectedSha256_(options.expectedSha256),
       expectedAdapters_(options.expectedAdapters),
       serialStore_(options.serialStore),
-      station_(options.Station()),
-      gang_(options.gang) {
+      station_(options.Station()) {
   frontEnd_->AdapterId = options.adapterId;
+  if (options.gang) {
+    // The workers load the very library this window would: the one its front end names.
+    gang_.emplace(shell_,
+                  WindowGang::Settings{frontEnd_->LinkModule.libraryFile, options.expectedAdapters,
+                                       options.serialStore, gangLauncher},
+                  [this] { return closeDeferred_; });
+  }
   if (!options.imageFile.empty()) {
     stationImage_.emplace(options.imageFile, options.expectedSha256);
     LastFileName_ = options.imageFile;
@@ -102,7 +109,7 @@ WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd>
 }
 
 void WindowController::FormShow() {
-  if (station_) shell_.BecomeStation(gang_);
+  if (station_) shell_.BecomeStation(gang_.has_value());
   try {
     frontEnd_->CreateStreams();
   } catch (const std::exception& error) {
@@ -210,6 +217,13 @@ void WindowController::CheckStationImage() {
 }
 
 std::optional<std::string> WindowController::CheckAndRunJob(LoadedImage& image) {
+  if (gang_) {
+    // The gang lists and checks its adapters, reserves its numbers and shows its verdict.
+    std::optional<std::string> failure =
+        gang_->RunSet(LastFileName_, image, log_ ? &*log_ : nullptr, tally_);
+    verdictPending_ = false;
+    return failure;
+  }
   if (expectedAdapters_) {
     const ExpectedAdaptersCheck check = CheckExpectedAdapters(*frontEnd_, *expectedAdapters_);
     if (check.refusal) throw VarnelError(*check.refusal + "; nothing was programmed");

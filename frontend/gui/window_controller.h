@@ -6,6 +6,7 @@
 
 #include "gui/station_image.h"
 #include "gui/station_tally.h"
+#include "gui/window_gang.h"
 #include "gui/window_job_log.h"
 #include "gui/window_options.h"
 #include "gui/window_shell.h"
@@ -29,8 +30,10 @@ std::string WindowOutcomeDetail(const JobReport& job, const std::string& linkLib
 // a verdict after every chip and the tally.
 class WindowController {
  public:
+  // gangLauncher: starts a gang's workers; null: varnel-cli from the window's own folder.
   WindowController(WindowShell& shell, std::unique_ptr<FrontEnd> front_end,
-                   const WindowOptions& options = {});
+                   const WindowOptions& options = {},
+                   process::WorkerLauncher* gangLauncher = nullptr);
 
   FrontEnd& Front() { return *frontEnd_; }
   const std::string& LastFileName() const { return LastFileName_; }
@@ -59,7 +62,7 @@ class WindowController {
   // Looks at the station's image again; shows it when it changed; throws VarnelError when it
   // cannot be programmed now.
   void CheckStationImage();
-  // The checks every job passes before anything is sent, then the job.
+  // The checks every job passes before anything is sent, then the job, or with --gang the set.
   std::optional<std::string> CheckAndRunJob(LoadedImage& image);
   // A station's verdict on the chip the job ran on, and the tally.
   void ShowJobVerdict(const JobRecord& record);
@@ -76,7 +79,7 @@ class WindowController {
   std::optional<ExpectedAdapters> expectedAdapters_;
   std::string serialStore_;  // empty: no serial numbers
   bool station_ = false;
-  bool gang_ = false;
+  std::optional<WindowGang> gang_;
   std::optional<StationImage> stationImage_;  // with --image
   StationTally tally_;
   // A station's verdict was cleared for a press that has not given one yet: a press that ends

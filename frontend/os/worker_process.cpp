@@ -6,15 +6,13 @@
 
 namespace varnel::process {
 
-namespace {
-
-// Constant-initialized: no guard is needed around a first use.
-SystemLauncher systemLauncher;
-
-}  // namespace
-
 WorkerLauncher& SystemWorkerLauncher() {
+  static SystemLauncher systemLauncher;
   return systemLauncher;
+}
+
+std::unique_ptr<WorkerLauncher> SiblingProgramLauncher(const std::string& programName) {
+  return std::make_unique<SystemLauncher>(programName);
 }
 
 std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>& arguments,

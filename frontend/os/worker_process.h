@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-// Another copy of this very program, run as a worker with its standard output and error on a
-// pipe that the starting program reads, and its standard input on the null device. A gang runs
-// one per adapter: the link library keeps its channel records per process, so the jobs cannot
-// share one process. The rules (what is kept of the output, the exit status told once, no worker
-// outliving its starter) are portable, in WorkerProcess; each platform gives only the system
-// calls, behind WorkerChannel and WorkerLauncher: linux/worker_process_linux.cpp and
+// Another copy of this very program (or a program beside it), run as a worker with its standard
+// output and error on a pipe that the starting program reads, and its standard input on the null
+// device. A gang runs one per adapter: the link library keeps its channel records per process, so
+// the jobs cannot share one process. The rules (what is kept of the output, the exit status told
+// once, no worker outliving its starter) are portable, in WorkerProcess; each platform gives only
+// the system calls, behind WorkerChannel and WorkerLauncher: linux/worker_process_linux.cpp and
 // windows/worker_process_windows.cpp. A test gives its own launcher to play workers that die,
 // stall or never start.
 namespace varnel::process {
@@ -37,8 +37,8 @@ class WorkerLauncher {
  public:
   virtual ~WorkerLauncher() = default;
 
-  // Starts the program's own executable with `arguments` (the program's name is not among
-  // them). Null, and `error` set, when it cannot be started.
+  // Starts the worker's program with `arguments` (the program's name is not among them). Null,
+  // and `error` set, when it cannot be started.
   virtual std::unique_ptr<WorkerChannel> Start(const std::vector<std::string>& arguments,
                                                std::string& error) = 0;
   // Waits until one of `channels` (none of them read to its end) has something to read or has
@@ -47,8 +47,14 @@ class WorkerLauncher {
                            std::chrono::milliseconds timeout) = 0;
 };
 
-// This platform's processes.
+// This platform's processes of this very program.
 WorkerLauncher& SystemWorkerLauncher();
+
+// This platform's processes of the program `programName` (".exe" added on Windows) in this
+// program's own folder, the one the system loaded it from: never one found on the search path or
+// in the current folder, where anybody may have put a program of that name. Its Start refuses,
+// with the program's path in the error, when there is none.
+std::unique_ptr<WorkerLauncher> SiblingProgramLauncher(const std::string& programName);
 
 class WorkerProcess {
  public:

@@ -2,11 +2,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "os/signal_exit_status.h"
 #include "os/system_worker_launcher.h"
@@ -55,13 +57,43 @@ class PosixWorker : public WorkerChannel {
   int output_;
 };
 
+// The kernel's name for the running program: found again even when it was started through a
+// relative path or PATH.
+constexpr const char* kOwnProgram = "/proc/self/exe";
+
+// The program beside this one named `name`, in the folder the kernel loaded this one from.
+std::optional<std::string> SiblingPath(const std::string& name, std::string& error) {
+  std::string own(4096, '\0');
+  const ssize_t length = readlink(kOwnProgram, own.data(), own.size());
+  if (length <= 0 || static_cast<size_t>(length) >= own.size()) {
+    error = "cannot start " + name + ": this program's own folder is unknown: " +
+            std::strerror(length < 0 ? errno : ENAMETOOLONG);
+    return std::nullopt;
+  }
+  own.resize(static_cast<size_t>(length));
+  const std::string path = own.substr(0, own.rfind('/') + 1) + name;
+  struct stat facts {};
+  if (stat(path.c_str(), &facts) != 0) {
+    error = "cannot start " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(facts.st_mode) || access(path.c_str(), X_OK) != 0) {
+    error = "cannot start " + path + ": not a program that can be run";
+    return std::nullopt;
+  }
+  return path;
+}
+
 }  // namespace
 
 std::unique_ptr<WorkerChannel> SystemLauncher::Start(const std::vector<std::string>& arguments,
                                                      std::string& error) {
-  // The kernel's name for the running program: found again even when it was started through a
-  // relative path or PATH.
-  const char* const self = "/proc/self/exe";
+  std::string program = kOwnProgram;
+  if (!siblingName_.empty()) {
+    const std::optional<std::string> sibling = SiblingPath(siblingName_, error);
+    if (!sibling) return nullptr;
+    program = *sibling;
+  }
   int pipe[2];
   if (pipe2(pipe, O_CLOEXEC) != 0) {
     error = std::string("no pipe for the worker: ") + std::strerror(errno);
@@ -81,17 +113,21 @@ std::unique_ptr<WorkerChannel> SystemLauncher::Start(const std::vector<std::stri
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
 
-  std::vector<char*> argv{const_cast<char*>("varnel-cli")};
+  std::string name = siblingName_.empty() ? "varnel-cli" : siblingName_;
+  std::vector<char*> argv{name.data()};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int failure = posix_spawn(&pid, self, &actions, &attributes, argv.data(), environ);
+  const int failure =
+      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe[1]);
   if (failure != 0) {
     close(pipe[0]);
-    error = std::string("cannot start a worker: ") + std::strerror(failure);
+    error = (siblingName_.empty() ? std::string("cannot start a worker: ")
+                                  : "cannot start " + program + ": ") +
+            std::strerror(failure);
     return nullptr;
   }
   return std::make_unique<PosixWorker>(pid, pipe[0]);

@@ -1,10 +1,13 @@
 #include <windows.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "os/process_hygiene.h"
+#include "os/signal_exit_status.h"
 #include "os/windows/code_page_windows.h"
 #include "os/windows/stop_signal_windows.h"
 
@@ -44,6 +47,30 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     default:
       return FALSE;
   }
+}
+
+// Runs on a thread of its own for a worker whose gang may ask it to stop by setting the event:
+// the request is the stop that Ctrl-Break is on a console.
+DWORD WINAPI AwaitStopEvent(void* event) {
+  if (WaitForSingleObject(static_cast<HANDLE>(event), INFINITE) == WAIT_OBJECT_0 &&
+      !NoteStopSignal(SIGTERM)) {
+    ExitProcess(static_cast<UINT>(SignalExitStatus(SIGTERM)));
+  }
+  return 0;
+}
+
+// The event a gang handed this process as its worker (kStopEventVariable), if any. The variable
+// is taken out of the environment, so that no program started from here takes the number for a
+// handle of its own.
+HANDLE InheritedStopEvent() {
+  wchar_t value[32] = {};
+  const DWORD length = GetEnvironmentVariableW(kStopEventVariable, value, 32);
+  if (length == 0 || length >= 32) return nullptr;
+  SetEnvironmentVariableW(kStopEventVariable, nullptr);
+  wchar_t* end = nullptr;
+  const unsigned long long number = wcstoull(value, &end, 10);
+  if (end == value || *end != L'\0' || number == 0) return nullptr;
+  return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(number));
 }
 
 // What EndFaultsWithoutABox was told, for the handler of a fault.
@@ -131,6 +158,10 @@ void IgnoreBrokenPipes() {}
 void CatchStopSignals() {
   stopSignalNoted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  if (const HANDLE stopEvent = InheritedStopEvent(); stopEvent != nullptr) {
+    const HANDLE watcher = CreateThread(nullptr, 0, AwaitStopEvent, stopEvent, 0, nullptr);
+    if (watcher != nullptr) CloseHandle(watcher);
+  }
 }
 
 void SetFaultLastWords(FaultLastWords words, void* context) {

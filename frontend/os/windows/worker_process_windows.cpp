@@ -1,9 +1,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "os/system_worker_launcher.h"
 #include "os/windows/code_page_windows.h"
+#include "os/windows/stop_signal_windows.h"
 #include "os/windows/system_error_text_windows.h"
 
 namespace varnel::process {
@@ -52,19 +55,38 @@ std::wstring OwnModulePath() {
   }
 }
 
+// The program `name` (".exe" added) in the folder this program was loaded from.
+std::wstring SiblingPath(const std::wstring& ownPath, const std::string& name, std::string& error) {
+  const std::wstring path = ownPath.substr(0, ownPath.find_last_of(L"\\/") + 1) +
+                            ExactWideFromUtf8(name).value_or(std::wstring()) + L".exe";
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = "cannot start " + Utf8FromSystem(path) + ": " + SystemErrorText(GetLastError());
+    return L"";
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = "cannot start " + Utf8FromSystem(path) + ": not a program that can be run";
+    return L"";
+  }
+  return path;
+}
+
 class WindowsWorker : public WorkerChannel {
  public:
-  WindowsWorker(HANDLE process, HANDLE output) : process_(process), output_(output) {}
+  WindowsWorker(HANDLE process, HANDLE output, HANDLE stopEvent)
+      : process_(process), output_(output), stopEvent_(stopEvent) {}
   WindowsWorker(const WindowsWorker&) = delete;
   WindowsWorker& operator=(const WindowsWorker&) = delete;
   ~WindowsWorker() override {
+    CloseHandle(stopEvent_);
     CloseHandle(output_);
     CloseHandle(process_);
   }
 
-  // The worker shares this program's console, whose Ctrl-C, Ctrl-Break and close events the
-  // system hands to every process attached to it: it has been asked already.
-  void AskToStop(int) override {}
+  // The worker takes its stop event for a Ctrl-Break (SIGTERM), whatever the signal: one that
+  // shares this program's console may have had the console's Ctrl-C already, and takes both as
+  // one stop; one without a console has no other way to be asked.
+  void AskToStop(int) override { SetEvent(stopEvent_); }
   void Kill() override { TerminateProcess(process_, 1); }
 
   bool HasOutput() {
@@ -99,28 +121,44 @@ class WindowsWorker : public WorkerChannel {
  private:
   HANDLE process_;
   HANDLE output_;
+  HANDLE stopEvent_;
 };
+
+// The number of a handle as the worker reads it back from kStopEventVariable.
+std::wstring HandleNumber(HANDLE handle) {
+  return std::to_wstring(reinterpret_cast<uintptr_t>(handle));
+}
 
 }  // namespace
 
 std::unique_ptr<WorkerChannel> SystemLauncher::Start(const std::vector<std::string>& arguments,
                                                      std::string& error) {
-  const std::wstring self = OwnModulePath();
-  if (self.empty()) {
+  std::wstring program = OwnModulePath();
+  if (program.empty()) {
     error = "cannot start a worker: " + SystemErrorText(GetLastError());
     return nullptr;
   }
+  if (!siblingName_.empty()) {
+    program = SiblingPath(program, siblingName_, error);
+    if (program.empty()) return nullptr;
+  }
   // The arguments came from this program's command line, taken in UTF-16 and held in UTF-8.
-  std::wstring commandLine = QuotedArgument(self);
+  std::wstring commandLine = QuotedArgument(program);
   for (const std::string& argument : arguments) {
     commandLine += L" " + QuotedArgument(ExactWideFromUtf8(argument).value_or(std::wstring()));
   }
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE stopEvent = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
+  if (stopEvent == nullptr) {
+    error = "no stop event for the worker: " + SystemErrorText(GetLastError());
+    return nullptr;
+  }
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
     error = "no pipe for the worker: " + SystemErrorText(GetLastError());
+    CloseHandle(stopEvent);
     return nullptr;
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -129,26 +167,33 @@ std::unique_ptr<WorkerChannel> SystemLauncher::Start(const std::vector<std::stri
 
   // Inheriting is safe without a list of the handles to inherit (which Windows XP lacks): the
   // workers are started one after the other from one thread, each pipe's write end is closed
-  // here as soon as its worker has it, and the read ends are not inheritable.
+  // here and each stop event made private as soon as its worker has it, and the read ends are
+  // not inheritable. The environment variable is set for this start alone, for the same reason.
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullInput;
   startup.hStdOutput = writeEnd;
   startup.hStdError = writeEnd;
+  // A program without a console (the window) would have the system open one for each worker.
+  const DWORD flags = GetConsoleWindow() == nullptr ? CREATE_NO_WINDOW : 0;
   PROCESS_INFORMATION started{};
-  const BOOL created = CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &started);
+  SetEnvironmentVariableW(kStopEventVariable, HandleNumber(stopEvent).c_str());
+  const BOOL created = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      flags, nullptr, nullptr, &startup, &started);
   const DWORD failure = GetLastError();
+  SetEnvironmentVariableW(kStopEventVariable, nullptr);
+  SetHandleInformation(stopEvent, HANDLE_FLAG_INHERIT, 0);
   CloseHandle(writeEnd);
   if (nullInput != INVALID_HANDLE_VALUE) CloseHandle(nullInput);
   if (!created) {
     CloseHandle(readEnd);
-    error = "cannot start a worker: " + SystemErrorText(failure);
+    CloseHandle(stopEvent);
+    error = "cannot start " + Utf8FromSystem(program) + ": " + SystemErrorText(failure);
     return nullptr;
   }
   CloseHandle(started.hThread);
-  return std::make_unique<WindowsWorker>(started.hProcess, readEnd);
+  return std::make_unique<WindowsWorker>(started.hProcess, readEnd, stopEvent);
 }
 
 // Every channel is one this launcher started, none of them read to its end.
