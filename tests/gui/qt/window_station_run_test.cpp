@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -20,7 +22,10 @@ class WindowStationRunTest : public ::testing::Test {
   void SetUp() override {
     sim::SharedVirtualBus().Configure({});
     image_ = folder_.Write("fw.bin", ImageBytes(300));
-    WindowOptions options;
+  }
+  void TearDown() override { unsetenv("VARNEL_VIRTUAL_ADAPTER"); }
+
+  void Open(WindowOptions options) {
     options.imageFile = image_;
     auto dialog = std::make_unique<ScriptedOpenDialog>();
     auto errors = std::make_unique<CapturingErrorDisplay>();
@@ -50,6 +55,7 @@ class WindowStationRunTest : public ::testing::Test {
 };
 
 TEST_F(WindowStationRunTest, OneKeyPerChipGivesItsVerdictAndTally) {
+  Open({});
   ASSERT_NE(window_->stationVerdict, nullptr);
   EXPECT_TRUE(window_->stationImage->text().startsWith("fw.bin  SHA-256 "));
   EXPECT_EQ(window_->stationTally->text(), "Passed 0  Failed 0");
@@ -71,6 +77,39 @@ TEST_F(WindowStationRunTest, OneKeyPerChipGivesItsVerdictAndTally) {
   // Never a dialog to choose the image, and the key is ready for the next chip.
   EXPECT_TRUE(dialog_->presets.empty());
   EXPECT_TRUE(window_->BitBtn2->hasFocus());
+}
+
+// The gang's workers are the varnel-cli beside this program, each on a virtual bus of its own.
+TEST_F(WindowStationRunTest, OneKeyProgramsTheWholeGang) {
+  setenv("VARNEL_VIRTUAL_ADAPTER", "adapters=3,flip@2=0x10", 1);
+  WindowOptions options;
+  options.gang = true;
+  options.logFile = folder_.File("bench.log");
+  Open(options);
+  ASSERT_NE(window_->stationRows, nullptr);
+
+  PressSpace();
+  const StationRows& rows = *window_->stationRows;
+  ASSERT_EQ(rows.Count(), 3u);
+  const Verdict expected[] = {Verdict::kPassed, Verdict::kFailed, Verdict::kPassed};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows.At(i).adapterId->text().toStdString(), "virtual-" + std::to_string(i + 1));
+    EXPECT_EQ(rows.At(i).verdict->Shown(), expected[i]);
+    EXPECT_EQ(rows.At(i).verdict->palette().color(QPalette::Window),
+              VerdictLabel::Background(expected[i]));
+  }
+  EXPECT_EQ(rows.At(1).verdict->text(), "Verify false! 1");
+  EXPECT_EQ(window_->stationVerdict->Shown(), Verdict::kFailed);
+  EXPECT_EQ(window_->stationVerdict->text(), "1 of 3 failed");
+  EXPECT_EQ(window_->stationTally->text(), "Passed 2  Failed 1");
+  EXPECT_TRUE(dialog_->presets.empty());
+  EXPECT_TRUE(window_->BitBtn2->hasFocus());
+
+  std::ifstream log(options.logFile);
+  int lines = 0;
+  for (std::string line; std::getline(log, line);) lines += line.empty() ? 0 : 1;
+  EXPECT_EQ(lines, 3);
 }
 
 }  // namespace
