@@ -3,7 +3,8 @@
 # manager, at 96, 120 and 144 dpi: FOLDER/qt-station-DPI-{single,gang}.png. Given the program and
 # the virtual adapter's folder too, also the program itself started as a station (--image) on a
 # chip with a flipped cell after one key press, with its error display and once that is closed:
-# FOLDER/qt-station-run-failed{-box,}.png.
+# FOLDER/qt-station-run-failed{-box,}.png; and as a gang (--gang) of three, the second chip
+# with a flipped cell (a set tells its failures in its rows, no box): FOLDER/qt-station-run-gang.png.
 #
 #   tests/gui/qt/station_shots.sh STATION_SHOTS_PROGRAM FOLDER [VARNEL VIRTUAL_ADAPTER_FOLDER]
 set -euo pipefail
@@ -34,20 +35,32 @@ done
 
 [[ -n $varnel ]] || exit 0
 head -c 4096 /dev/urandom >"$work/fw.bin"
-(cd "$work" && VARNEL_VIRTUAL_ADAPTER="flip=100,delay-us=2000" \
-  LD_LIBRARY_PATH="$virtual_adapter" exec "$varnel" --image fw.bin) >"$work/varnel.log" 2>&1 &
-varnel_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^USB Varnel' | head -n 1)
-sleep 2
-xdotool windowactivate --sync "$window" key space
-# The job, then the error display over the window: both are in the picture.
-sleep 4
 shoot_screen() {
   import -window root "$work/screen.png"
   convert "$work/screen.png" -trim +repage "$folder/$1.png"
   echo "saved $folder/$1.png"
 }
-shoot_screen qt-station-run-failed-box
-xdotool key Return
-sleep 1
-shoot_screen qt-station-run-failed
+# run_station NAME BOX ADAPTER_SETTINGS ARGUMENTS...: one key press, a picture, and with BOX
+# "box" one with the error display and one once it is closed.
+run_station() {
+  local name=$1 box=$2 settings=$3
+  shift 3
+  (cd "$work" && VARNEL_VIRTUAL_ADAPTER=$settings LD_LIBRARY_PATH="$virtual_adapter" \
+    exec "$varnel" --image fw.bin "$@") >"$work/varnel.log" 2>&1 &
+  varnel_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^USB Varnel' | head -n 1)
+  sleep 2
+  xdotool windowactivate --sync "$window" key space
+  sleep 5
+  if [[ $box == box ]]; then
+    shoot_screen "$name-box"
+    xdotool key Return
+    sleep 1
+  fi
+  shoot_screen "$name"
+  kill "$varnel_pid"
+  wait "$varnel_pid" 2>/dev/null || true
+  varnel_pid=""
+}
+run_station qt-station-run-failed box "flip=100,delay-us=2000"
+run_station qt-station-run-gang no-box "adapters=3,flip@2=100,delay-us=2000" --gang
