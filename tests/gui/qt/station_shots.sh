@@ -51,7 +51,7 @@ run_station() {
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^USB Varnel' | head -n 1)
   sleep 2
   xdotool windowactivate --sync "$window" key space
-  sleep 5
+  sleep 7
   if [[ $box == box ]]; then
     shoot_screen "$name-box"
     xdotool key Return
