@@ -15,6 +15,8 @@
 #include "gui/window_shell.h"
 #include "job/front_end.h"
 #include "open_dialog.h"
+#include "station_rows.h"
+#include "verdict_label.h"
 
 namespace varnel {
 
@@ -44,11 +46,24 @@ class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFi
   void ShowError(const std::string& text) override;
   void Close() override;
   void ShowSerialNumber(const std::string& text) override;
+  // StationView: the production station's parts, laid out by BecomeStation; before it they do
+  // nothing, and the one-button window stays as designed.
+  void BecomeStation(bool gang) override;
+  void ShowStationImage(const std::string& text, bool usable) override;
+  void ShowVerdict(Verdict verdict, const std::string& text) override;
+  void ShowTally(const std::string& text) override;
+  void SetStationRows(const std::vector<std::string>& adapterIds) override;
+  void ShowStationRow(size_t row, const StationRow& state) override;
 
   // Components, under their designer names.
   QPushButton* BitBtn2;
   GaugeWidget* CG;
   QLabel* ShowLabel;
+  // A station's parts; null in the one-button window. The rows only in a gang's.
+  QLabel* stationImage = nullptr;
+  VerdictLabel* stationVerdict = nullptr;
+  QLabel* stationTally = nullptr;
+  StationRows* stationRows = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -61,6 +76,8 @@ class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFi
   void BuildWindow();
   void CentreOnScreen();
   void CentreOnceTheFrameIsKnown();
+  // The station's parts top to bottom, the window as wide and high as they need.
+  void LayOutStation();
 
   WindowController controller_;
   std::unique_ptr<OpenDialog> OpenDialog1;
@@ -68,6 +85,8 @@ class TRCom : public QWidget, public WindowShell, private QAbstractNativeEventFi
   // The layout is given for 120 dpi; this is the factor for the screen the window shows on.
   double scaleFactor_ = 1.0;
   bool shown_ = false;
+  // The image line's whole text, shortened in the middle where the screen is too narrow for it.
+  QString stationImageText_;
 };
 
 // The program's one window, set by main while the window exists.
