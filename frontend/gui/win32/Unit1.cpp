@@ -90,16 +90,19 @@ void TRCom::CentreOnWorkArea() {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A window that grew for more rows moves up as far as it must to show its lower edge.
+// A window that grew (a station's rows, a station made after the window showed) moves left and
+// up as far as it must to show its right and lower edges, never beyond the work area's top left.
 void TRCom::KeepOnWorkArea() {
   RECT work_area;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0);
   RECT placed;
   GetWindowRect(frame_, &placed);
-  const LONG overhang = placed.bottom - work_area.bottom;
-  if (overhang <= 0 || placed.top <= work_area.top) return;
-  const LONG top = std::max(work_area.top, placed.top - overhang);
-  SetWindowPos(frame_, nullptr, placed.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const LONG left =
+      std::max(work_area.left, placed.left - std::max(0L, placed.right - work_area.right));
+  const LONG top =
+      std::max(work_area.top, placed.top - std::max(0L, placed.bottom - work_area.bottom));
+  if (left == placed.left && top == placed.top) return;
+  SetWindowPos(frame_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TRCom::Show(int show_command) {
@@ -274,7 +277,11 @@ void TRCom::BecomeStation(bool gang) {
   station_ = std::make_unique<StationPanel>(gang);
   if (frame_ == nullptr) return;
   PlaceControls();
-  if (!shown_) CentreOnWorkArea();
+  if (shown_) {
+    KeepOnWorkArea();
+  } else {
+    CentreOnWorkArea();
+  }
 }
 
 void TRCom::ShowStationImage(const std::string& text, bool usable) {

@@ -30,6 +30,7 @@ class StationLook {
   // The big verdict: about 30 pt; the smaller one for words too long for the area's width.
   HFONT VerdictFont() const { return verdictFont_; }
   HFONT SmallVerdictFont() const { return smallVerdictFont_; }
+  // A gang row's verdict cell and the station's tally.
   HFONT CellFont() const { return cellFont_; }
   HBRUSH VerdictBrush(Verdict verdict) const;
   HBRUSH LineBrush() const { return lineBrush_; }

@@ -107,7 +107,7 @@ void PaintStation(HDC dc, const StationState& state, const StationLayout& layout
     PaintRow(dc, state.rows[row], layout.rows[row], look);
   }
   PaintVerdictArea(dc, state, layout.verdict, look);
-  DrawLine(dc, state.tally, layout.tally, look.TextFont(), kBlack, DT_LEFT);
+  DrawLine(dc, state.tally, layout.tally, look.CellFont(), kBlack, DT_LEFT);
 }
 
 }  // namespace varnel

@@ -165,6 +165,13 @@ TEST(Win32Station, AGangShowsARowPerAdapterAndRebuildsThemForOtherIds) {
   window.ShowStationImage(kImageText, true);
   window.SetStationRows({"virtual-1", "virtual-2", "virtual-3"});
   const SIZE three = ClientSize(window.Handle());
+  // It grew after it showed, and is still all on the work area.
+  RECT frame, work_area;
+  GetWindowRect(window.Handle(), &frame);
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0);
+  EXPECT_GE(frame.left, work_area.left);
+  EXPECT_LE(frame.right, work_area.right);
+  EXPECT_LE(frame.bottom, work_area.bottom);
   window.ShowStationRow(0, Ended("virtual-1", Verdict::kPassed, "Passed"));
   window.ShowStationRow(1, Ended("virtual-2", Verdict::kFailed, "Verify false! 1"));
   window.ShowStationRow(2, Ended("virtual-3", Verdict::kPassed, "Passed"));
@@ -235,7 +242,7 @@ TEST(Win32Station, TheLayoutFitsItsTextsAt96And120And144Dpi) {
         EXPECT_LE(extent.cy, place.bottom - place.top + 2) << text;
       };
       fits(look.TextFont(), "firmware-v2.bin  SHA-256 68702909a1c4...", layout.image);
-      fits(look.TextFont(), "Passed 12345  Failed 678", layout.tally);
+      fits(look.CellFont(), "Passed 12345  Failed 678", layout.tally);
       fits(look.VerdictFont(), "Verify Successfully!", layout.verdict);
       for (const StationRowRects& row : layout.rows) {
         fits(look.TextFont(), "virtual-12", row.adapterId);
