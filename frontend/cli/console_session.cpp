@@ -6,7 +6,6 @@
 
 #include "cli/adapter_gate.h"
 #include "cli/console_job.h"
-#include "cli/image_watch.h"
 #include "cli/operator_input.h"
 #include "cli/series.h"
 #include "cli/session_inputs.h"
@@ -16,6 +15,7 @@
 #include "os/signal_exit_status.h"
 #include "os/system_text.h"
 #include "os/terminal.h"
+#include "report/image_watch.h"
 #include "report/job_inputs.h"
 #include "report/recorded_job.h"
 #include "report/serial_numbers.h"

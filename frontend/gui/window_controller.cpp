@@ -90,12 +90,19 @@ WindowController::WindowController(WindowShell& shell, std::unique_ptr<FrontEnd>
       frontEnd_(std::move(front_end)),
       expectedSha256_(options.expectedSha256),
       expectedAdapters_(options.expectedAdapters),
-      serialStore_(options.serialStore) {
+      serialStore_(options.serialStore),
+      station_(options.Station()),
+      gang_(options.gang) {
   frontEnd_->AdapterId = options.adapterId;
+  if (!options.imageFile.empty()) {
+    stationImage_.emplace(options.imageFile, options.expectedSha256);
+    LastFileName_ = options.imageFile;
+  }
   if (!options.logFile.empty()) log_.emplace(options.logFile, [this] { shell_.PumpMessages(); });
 }
 
 void WindowController::FormShow() {
+  if (station_) shell_.BecomeStation(gang_);
   try {
     frontEnd_->CreateStreams();
   } catch (const std::exception& error) {
@@ -106,6 +113,17 @@ void WindowController::FormShow() {
   if (log_) {
     if (const std::optional<std::string> problem = log_->StartProblem()) {
       shell_.ShowError(ErrorDisplayText(*problem));
+    }
+  }
+  if (!station_) return;
+  shell_.ShowTally(tally_.Text());
+  if (stationImage_) {
+    stationImage_->Refresh();
+    const std::optional<std::string>& refusal = stationImage_->Refusal();
+    shell_.ShowStationImage(stationImage_->Line(), !refusal);
+    if (refusal) {
+      shell_.ShowError(
+          ErrorDisplayText(*refusal + "; no chip is programmed until it is put right"));
     }
   }
 }
@@ -131,9 +149,13 @@ void WindowController::BitBtn2Click() {
   shell_.EnableButton(false);
   std::optional<std::string> failure;
   try {
-    failure = ChooseFileAndRunJob();
+    failure = stationImage_ ? RunStationJob() : ChooseFileAndRunJob();
   } catch (const std::exception& error) {
     failure = error.what();
+  }
+  if (verdictPending_) {
+    verdictPending_ = false;
+    shell_.ShowVerdict(Verdict::kFailed, TextOf(JobReport::Outcome::kNotStarted).shortText);
   }
   shell_.EnableButton(true);
   if (failure) shell_.ShowError(ErrorDisplayText(*failure));
@@ -148,23 +170,50 @@ std::optional<std::string> WindowController::ChooseFileAndRunJob() {
   const std::optional<std::string> chosen = shell_.AskForFile(OpenDialogPresetFor(LastFileName_));
   if (!chosen) return std::nullopt;
   LastFileName_ = *chosen;
-  // Once the file is confirmed, label and gauge belong to this job: no result of the previous
-  // chip stays on show, whether the job then runs, is refused or cannot load its file.
-  shell_.SetLabelText("");
-  shell_.SetGaugeProgress(0);
-  if (!serialStore_.empty()) shell_.ShowSerialNumber("");
-  frontEnd_->LastJob = JobReport{};
+  ClearForJob();
   // Every refusal comes before the job's first step: nothing is sent for it.
   if (log_) log_->OpenForJob(LastFileName_);
   LoadedImage image = LoadImage(LastFileName_, ImageFormat::kRaw);
   if (const std::optional<std::string> mismatch = ImageSha256Mismatch(image, expectedSha256_)) {
     throw VarnelError(*mismatch + "; nothing was programmed");
   }
+  return CheckAndRunJob(image);
+}
+
+std::optional<std::string> WindowController::RunStationJob() {
+  ClearForJob();
+  if (log_) log_->OpenForJob(LastFileName_);
+  CheckStationImage();
+  return CheckAndRunJob(stationImage_->Image());
+}
+
+void WindowController::ClearForJob() {
+  // Once the image is known, label and gauge belong to this job: no result of the previous
+  // chip stays on show, whether the job then runs, is refused or cannot load its file.
+  shell_.SetLabelText("");
+  shell_.SetGaugeProgress(0);
+  if (!serialStore_.empty()) shell_.ShowSerialNumber("");
+  if (station_) {
+    shell_.ShowVerdict(Verdict::kNone, "");
+    verdictPending_ = true;
+  }
+  frontEnd_->LastJob = JobReport{};
+}
+
+void WindowController::CheckStationImage() {
+  if (stationImage_->Refresh()) {
+    shell_.ShowStationImage(stationImage_->Line(), !stationImage_->Refusal());
+  }
+  if (const std::optional<std::string>& refusal = stationImage_->Refusal()) {
+    throw VarnelError(*refusal + "; nothing was programmed");
+  }
+}
+
+std::optional<std::string> WindowController::CheckAndRunJob(LoadedImage& image) {
   if (expectedAdapters_) {
     const ExpectedAdaptersCheck check = CheckExpectedAdapters(*frontEnd_, *expectedAdapters_);
     if (check.refusal) throw VarnelError(*check.refusal + "; nothing was programmed");
   }
-
   if (serialStore_.empty()) return RunLoadedJob(image, nullptr);
   const ChipSerial serial = ReserveSerialNumber(image);
   return RunLoadedJob(image, &serial);
@@ -198,6 +247,7 @@ std::optional<std::string> WindowController::RunLoadedJob(LoadedImage& image,
   const RecordedJob job = RunRecordedJob(*frontEnd_, view, image, reporter, log,
                                          serial != nullptr ? &serial->overlay : nullptr);
   if (log_) log_->CloseAfterJob();
+  if (station_) ShowJobVerdict(job.record);
   std::optional<std::string> failure = reporter.ErrorDisplayText();
   if (serial != nullptr) {
     const bool passed = job.record.exitStatus() == kProgrammedAndVerified;
@@ -206,6 +256,14 @@ std::optional<std::string> WindowController::RunLoadedJob(LoadedImage& image,
     }
   }
   return failure;
+}
+
+void WindowController::ShowJobVerdict(const JobRecord& record) {
+  const bool passed = record.exitStatus() == kProgrammedAndVerified;
+  verdictPending_ = false;
+  shell_.ShowVerdict(passed ? Verdict::kPassed : Verdict::kFailed, record.shortText());
+  tally_.Count(passed);
+  shell_.ShowTally(tally_.Text());
 }
 
 }  // namespace varnel

@@ -42,7 +42,8 @@ size_t LeadingSpaces(const std::string& line) {
 // either program.
 WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& arguments) {
   const std::string_view repeated = RepeatedOption(
-      arguments, {"--adapter", "--log", "--expect-sha256", "--expect-adapters", "--serial"});
+      arguments,
+      {"--adapter", "--log", "--expect-sha256", "--expect-adapters", "--serial", "--image"});
   if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   WindowCommandLine line;
   std::string value;
@@ -69,13 +70,21 @@ WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& argumen
     } else if (TakeOptionValue(arguments, i, "--serial", value)) {
       if (value.empty()) return UsageError("--serial needs a serial store file");
       line.options.serialStore = value;
+    } else if (TakeOptionValue(arguments, i, "--image", value)) {
+      if (value.empty()) return UsageError("--image needs an image file");
+      line.options.imageFile = value;
+    } else if (argument == "--gang") {
+      line.options.gang = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
       return UsageError("unknown option " + PrintableText(argument));
     } else {
       // An image on the command line would be programmed without the operator picking it.
       return UsageError("unexpected argument " + PrintableText(argument) +
-                        ": the image is picked in the window");
+                        ": the image is picked in the window, or fixed by --image FILE");
     }
+  }
+  if (line.options.gang && !line.options.adapterId.empty()) {
+    return UsageError("--gang programs a chip on every adapter: no --adapter");
   }
   line.action = WindowCommandLine::Action::kOpenWindow;
   return line;
@@ -100,7 +109,17 @@ std::string WindowUsageText() {
          "                          sent and the error names the adapters missing or extra\n"
          "  --serial STORE          give every chip the next serial number of the serial store\n"
          "                          STORE, as varnel-cli --serial does; the status line shows\n"
-         "                          the number the chip got\n"
+         "                          the number the chip got (with --gang, each adapter's row)\n"
+         "  --image FILE            program FILE at every press of Program, without the open\n"
+         "                          dialog: a production station; the window shows the file's\n"
+         "                          name and the start of its SHA-256, a verdict after every\n"
+         "                          chip and the chips passed and failed. FILE is read as\n"
+         "                          varnel-cli reads it (Intel HEX or S-records by its\n"
+         "                          extension, else raw), checked at start and again whenever\n"
+         "                          it changed\n"
+         "  --gang                  program a chip on every attached adapter at each press, as\n"
+         "                          varnel-cli --gang does: a row per adapter with its gauge,\n"
+         "                          status, verdict and tally (no --adapter)\n"
          "  --help                  show this text\n"
          "\n"
          "Exit status:\n"

@@ -16,6 +16,12 @@ struct WindowOptions {
   // Empty: whatever is attached.
   std::optional<ExpectedAdapters> expectedAdapters;
   std::string serialStore;  // empty: no serial numbers
+  // The production station: the image fixed by the shortcut, programmed without the open dialog
+  // (empty: picked in the dialog for every press), and a chip on every adapter at each press.
+  std::string imageFile;
+  bool gang = false;
+
+  bool Station() const { return gang || !imageFile.empty(); }
 };
 
 // The window's command line, read alike by both toolkits' programs.

@@ -106,6 +106,7 @@ example() {
 
 example 'varnel --adapter 1-1.2 --log /srv/bench/line-3.log --expect-sha256 4f6954ef8327e02bffae8b5bb46a8f8885204df5cc90f6ddc5c68939b8a6cb14' window
 example 'varnel.exe --adapter=14.0-2.1 --log=\\fileserver\bench\line-3.log' window
+example 'varnel.exe --image=C:\release\fw.bin --gang --expect-adapters 3 --log=\\fileserver\bench\line-3.log --serial=\\fileserver\bench\line-3.serial' window adapters=3
 example 'build/bin/varnel-cli --link build/virtual-adapter/libquorlink.so build/sample/sample.bin' 0
 example 'LD_LIBRARY_PATH=build/virtual-adapter build/bin/varnel' window
 example 'varnel-cli --list-adapters' 0 adapters=2
@@ -134,7 +135,8 @@ adapted() {  # adapted TEXT
     -e "s#^varnel(\\.exe)? #LD_LIBRARY_PATH=$build/virtual-adapter $gui #" \
     -e 's#1-1\.2#virtual-1#g' -e 's#1-1\.3#virtual-2#g' -e 's#1-1\.4#virtual-3#g' \
     -e 's#14\.0-2\.1#virtual-1#g' \
-    -e 's#/srv/bench/line-3\.log|\\\\fileserver\\bench\\line-3\.log#line-3.log#g' \
+    -e 's#/srv/bench/line-3\.(log|serial)|\\\\fileserver\\bench\\line-3\.(log|serial)#line-3.\1\2#g' \
+    -e 's#C:\\release\\fw\.bin#fw.hex#g' \
     -e 's#/tmp/chip3\.bin#chip3.bin#g' <<<"$1"
 }
 

@@ -44,6 +44,52 @@ class RecordingShell : public varnel::WindowShell {
   }
   void ShowError(const std::string& text) override { log.push_back("error " + text); }
   void ShowSerialNumber(const std::string& text) override { log.push_back("serial " + text); }
+  // StationView: a station's calls are logged too ("become 1", "image TEXT", "image! TEXT" when
+  // not usable, "verdict passed TEXT", "tally TEXT", "rows ID ID", "row N ...").
+  void BecomeStation(bool gang) override { log.push_back(gang ? "become 1" : "become 0"); }
+  void ShowStationImage(const std::string& text, bool usable) override {
+    imageLine = text;
+    imageUsable = usable;
+    log.push_back((usable ? "image " : "image! ") + text);
+  }
+  void ShowVerdict(varnel::Verdict shown, const std::string& text) override {
+    verdict = shown;
+    verdictText = text;
+    log.push_back("verdict " + VerdictName(shown) + " " + text);
+  }
+  void ShowTally(const std::string& text) override {
+    tally = text;
+    log.push_back("tally " + text);
+  }
+  void SetStationRows(const std::vector<std::string>& adapterIds) override {
+    rows.assign(adapterIds.size(), varnel::StationRow{});
+    std::string entry = "rows";
+    for (const std::string& id : adapterIds) entry += " " + id;
+    log.push_back(entry);
+  }
+  void ShowStationRow(size_t row, const varnel::StationRow& state) override {
+    if (row >= rows.size()) {
+      log.push_back("row " + std::to_string(row) + " out of range");
+      return;
+    }
+    rows[row] = state;
+    if (state.verdict != varnel::Verdict::kNone) {
+      log.push_back("row " + std::to_string(row) + " " + VerdictName(state.verdict) + " " +
+                    state.verdictText);
+    }
+  }
+  static std::string VerdictName(varnel::Verdict shown) {
+    switch (shown) {
+      case varnel::Verdict::kPassed:
+        return "passed";
+      case varnel::Verdict::kFailed:
+        return "failed";
+      case varnel::Verdict::kNone:
+        break;
+    }
+    return "none";
+  }
+
   void Close() override {
     log.push_back("close");
     if (controller != nullptr && controller->CloseRequested()) closed = true;
@@ -56,6 +102,12 @@ class RecordingShell : public varnel::WindowShell {
   bool closed = false;
   std::deque<std::optional<std::string>> answers;
   std::vector<varnel::OpenDialogPreset> presets;
+  std::string imageLine;
+  bool imageUsable = false;
+  varnel::Verdict verdict = varnel::Verdict::kNone;
+  std::string verdictText;
+  std::string tally;
+  std::vector<varnel::StationRow> rows;
   std::vector<std::string> log;
   std::function<void()> onPump;
   std::function<void()> onAsk;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/image_watch.h"
 #include "cli/operator_input.h"
 #include "cli/series.h"
 #include "image/sha256.h"
+#include "report/image_watch.h"
 #include "temp_folder.h"
 
 namespace {
@@ -264,7 +264,7 @@ class ImageWatchTest : public testing::Test {
 
   TempFolder folder;
   std::string file;
-  varnel::cli::ImageWatch watch;
+  varnel::ImageWatch watch;
 };
 
 TEST_F(ImageWatchTest, SeesNoChangeInTheLoadedFile) {

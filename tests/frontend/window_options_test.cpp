@@ -114,13 +114,14 @@ TEST(WindowCommandLine, OptionsOrTheProblem) {
        "",
        "",
        "",
-       "unexpected argument image.bin: the image is picked in the window"},
+       "unexpected argument image.bin: the image is picked in the window, or fixed by --image "
+       "FILE"},
       {{"-"},
        Action::kUsageError,
        "",
        "",
        "",
-       "unexpected argument -: the image is picked in the window"},
+       "unexpected argument -: the image is picked in the window, or fixed by --image FILE"},
   };
   for (const Case& c : cases) {
     std::string shown;

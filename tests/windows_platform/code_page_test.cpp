@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "cli/image_watch.h"
 #include "image/sha256.h"
 #include "os/system_text.h"
 #include "os/windows/code_page_windows.h"
+#include "report/image_watch.h"
 #include "temp_folder.h"
 
 namespace {
@@ -24,7 +24,7 @@ TEST(CodePages, AFileNameOutsideTheCodePageIsWatchedAsTheLoaderOpenedIt) {
   std::ofstream(folder.Path() / L"fwA.bin", std::ios::binary) << "other";
 
   const std::string content = "image";
-  const varnel::cli::ImageWatch watch(
+  const varnel::ImageWatch watch(
       file, 5, varnel::Sha256Hex(std::vector<uint8_t>(content.begin(), content.end())));
   EXPECT_EQ(watch.Change(), std::nullopt);
   EXPECT_EQ(varnel::SystemPath(file), folder.Path() / L"fw\xFF21.bin");

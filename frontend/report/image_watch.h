@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace varnel::cli {
+namespace varnel {
 
 // Notices when the image file on disk is no longer the file that was loaded: another size,
 // another content (by SHA-256, so an edit that keeps the size and the time stamp is caught too),
@@ -24,4 +24,4 @@ class ImageWatch {
   std::string fileSha256_;
 };
 
-}  // namespace varnel::cli
+}  // namespace varnel

@@ -1,4 +1,4 @@
-#include "cli/image_watch.h"
+#include "report/image_watch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "image/sha256.h"
 #include "os/system_text.h"
 
-namespace varnel::cli {
+namespace varnel {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::optional<std::string> ImageWatch::Change() const {
   return std::nullopt;
 }
 
-}  // namespace varnel::cli
+}  // namespace varnel
