@@ -105,12 +105,17 @@ void TRCom::KeepOnWorkArea() {
   SetWindowPos(frame_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The controller hears of the first show just before the window appears, so that a station's
+// layout is in place when it does (the window does not first show as the one-button window).
 void TRCom::Show(int show_command) {
+  if (!shown_) {
+    shown_ = true;
+    controller_.FormShow();
+    // It could not run a job and closed.
+    if (frame_ == nullptr) return;
+  }
   ShowWindow(frame_, show_command);
   UpdateWindow(frame_);
-  if (shown_) return;
-  shown_ = true;
-  controller_.FormShow();
 }
 
 void TRCom::Layout(int dpi) {
@@ -277,7 +282,7 @@ void TRCom::BecomeStation(bool gang) {
   station_ = std::make_unique<StationPanel>(gang);
   if (frame_ == nullptr) return;
   PlaceControls();
-  if (shown_) {
+  if (IsWindowVisible(frame_)) {
     KeepOnWorkArea();
   } else {
     CentreOnWorkArea();
@@ -301,7 +306,7 @@ void TRCom::SetStationRows(const std::vector<std::string>& adapterIds) {
   station_->SetRows(adapterIds);
   if (frame_ == nullptr) return;
   PlaceControls();
-  if (shown_) KeepOnWorkArea();
+  if (IsWindowVisible(frame_)) KeepOnWorkArea();
 }
 
 void TRCom::ShowStationRow(size_t row, const StationRow& state) {

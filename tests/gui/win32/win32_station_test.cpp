@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "scripted_window.h"
 #include "station_look.h"
 #include "station_panel.h"
+#include "temp_folder.h"
 
 namespace varnel::testing {
 namespace {
@@ -298,6 +301,88 @@ TEST(Win32Station, RowRebuildsAndVerdictChangesKeepTheGdiObjectsFlat) {
   ChangeDpi(window, 96);
   UpdateWindow(window.Handle());
   EXPECT_EQ(GdiObjects(), before);
+}
+
+// The virtual adapter with settings of its own: its library reads them once and stays loaded
+// for the rest of the process (it writes its files as the process ends), so each test loads a
+// copy of its own, which counts its chips from the first.
+class VirtualAdapterSetting {
+ public:
+  VirtualAdapterSetting(const TempFolder& folder, const std::string& setting)
+      : library_(folder.File("virtual-adapter")) {
+    std::filesystem::create_directory(library_);
+    library_ += "\\Quorlink.dll";
+    std::filesystem::copy_file(VIRTUAL_QUORLINK, library_);
+    _putenv(("VARNEL_VIRTUAL_ADAPTER=" + setting).c_str());
+  }
+  ~VirtualAdapterSetting() { _putenv("VARNEL_VIRTUAL_ADAPTER="); }
+  const std::string& Library() const { return library_; }
+
+ private:
+  std::string library_;
+};
+
+// A bench shortcut with --image on the virtual adapter, whose second chip has a flipped cell:
+// each chip is one key press, no dialog; the verdict's colour and words, which are the label's
+// last word, and the tally follow each chip.
+TEST(Win32Station, OneKeyPerChipProgramsTheFixedImageWithItsVerdictAndTally) {
+  TempFolder folder;
+  const std::string image = folder.Write("fw.bin", ImageBytes(3000));
+  const VirtualAdapterSetting adapter(folder, "faulty-chip=2,flip=100:0x04");
+  WindowOptions options;
+  options.imageFile = image;
+  options.logFile = folder.File("bench.log");
+  {
+    ScriptedWindow window(adapter.Library(), options);
+    ASSERT_NE(window.Station(), nullptr);
+    const StationPanel& station = *window.Station();
+    EXPECT_FALSE(station.State().gang);
+    EXPECT_EQ(station.State().imageText.rfind("fw.bin  SHA-256 ", 0), 0u)
+        << station.State().imageText;
+    EXPECT_TRUE(station.State().imageUsable);
+    EXPECT_EQ(station.State().tally, "Passed 0  Failed 0");
+    EXPECT_TRUE(IsWindowVisible(window.Handle()));
+    EXPECT_EQ(ClientSize(window.Handle()).cy, station.Layout().client.cy);
+
+    struct Press {
+      WPARAM key;
+      Verdict verdict;
+      uint32_t colour;
+      const char* label;
+      const char* tally;
+    };
+    const Press presses[] = {
+        {VK_SPACE, Verdict::kPassed, kGreen, "Verify Successfully!", "Passed 1  Failed 0"},
+        {VK_RETURN, Verdict::kFailed, kRed, "Verify false! 1", "Passed 1  Failed 1"},
+        {VK_SPACE, Verdict::kPassed, kGreen, "Verify Successfully!", "Passed 2  Failed 1"},
+    };
+    for (const Press& press : presses) {
+      SCOPED_TRACE(press.tally);
+      ASSERT_EQ(GetFocus(), window.BitBtn2());
+      SendMessageA(window.BitBtn2(), WM_KEYDOWN, press.key, 0);
+      if (press.key == VK_SPACE) SendMessageA(window.BitBtn2(), WM_KEYUP, press.key, 0);
+      window.PumpMessages();
+      EXPECT_TRUE(window.presets.empty());
+      EXPECT_EQ(window.ShowLabel(), press.label);
+      EXPECT_EQ(station.State().verdict, press.verdict);
+      EXPECT_EQ(station.State().verdictText, press.label);
+      EXPECT_EQ(station.State().tally, press.tally);
+      const SIZE client = ClientSize(window.Handle());
+      Picture picture(client.cx, client.cy);
+      PrintClient(window.Handle(), picture);
+      const RECT area = station.Layout().verdict;
+      EXPECT_EQ(picture.At(area.left + 1, area.top + 1), press.colour);
+      EXPECT_GT(InkBox(picture, area, kWhite).right, area.left);
+    }
+    // The failed chip is told in the error display too, with where it differs.
+    ASSERT_EQ(window.errors.size(), 1u);
+    EXPECT_NE(window.errors[0].find("address 0x000064"), std::string::npos) << window.errors[0];
+  }
+  std::ifstream log(options.logFile);
+  std::string line;
+  int lines = 0;
+  while (std::getline(log, line)) ++lines;
+  EXPECT_EQ(lines, 3);
 }
 
 // Not a check: holds a station on the screen for a screenshot, when VARNEL_STATION_SHOT names
