@@ -159,6 +159,34 @@ TEST(Win32Station, TheVerdictAreaShowsItsColourAndItsWords) {
   }
 }
 
+// An image that cannot be programmed is a red line whose white words say why; a usable one is
+// black on white.
+TEST(Win32Station, TheImageLineShowsAFaultInRedWithItsWords) {
+  struct Case {
+    const char* text;
+    bool usable;
+    uint32_t back;
+    uint32_t ink;
+  };
+  const Case cases[] = {
+      {kImageText, true, kWhite, kBlack},
+      {"fw.bin: the file changed and its SHA-256 is not the expected one", false, kRed, kWhite},
+  };
+  ScriptedWindow window(FAKE_LINK_RECORDING);
+  window.BecomeStation(false);
+  const RECT line = window.Station()->Layout().image;
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.text);
+    window.ShowStationImage(item.text, item.usable);
+    const SIZE client = ClientSize(window.Handle());
+    Picture picture(client.cx, client.cy);
+    PrintClient(window.Handle(), picture);
+    EXPECT_EQ(picture.At(line.left, line.top), item.back);
+    EXPECT_EQ(picture.At(line.right - 1, line.bottom - 1), item.back);
+    EXPECT_GT(InkBox(picture, line, item.ink).right - line.left, (line.right - line.left) / 4);
+  }
+}
+
 // A set of three with the middle chip failed, then rows for two other adapters: the window
 // shrinks to them, a late word for the third row is dropped, and the focus stays on the button.
 TEST(Win32Station, AGangShowsARowPerAdapterAndRebuildsThemForOtherIds) {
