@@ -29,8 +29,8 @@ constexpr Column kColumns[] = {
     {150, &StationRowRects::gauge, 3, kGaugeHeight},
     {176, &StationRowRects::status, 5, kLineHeight},
     {184, &StationRowRects::verdict, 1, kRowHeight - 2},
-    {132, &StationRowRects::serial, 5, kLineHeight},
-    {150, &StationRowRects::tally, 5, kLineHeight},
+    {148, &StationRowRects::serial, 5, kLineHeight},
+    {164, &StationRowRects::tally, 5, kLineHeight},
 };
 
 constexpr int GangWidth() {

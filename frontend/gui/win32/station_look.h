@@ -26,6 +26,8 @@ class StationLook {
 
   int Dpi() const { return dpi_; }
   HFONT TextFont() const { return textFont_; }
+  // A gang row's gauge: not antialiased, as its per cent inverts whole pixels.
+  HFONT GaugeFont() const { return gaugeFont_; }
   HFONT FaultFont() const { return faultFont_; }
   // The big verdict: about 30 pt; the smaller one for words too long for the area's width.
   HFONT VerdictFont() const { return verdictFont_; }
@@ -38,6 +40,7 @@ class StationLook {
  private:
   int dpi_;
   HFONT textFont_;
+  HFONT gaugeFont_;
   HFONT faultFont_;
   HFONT verdictFont_;
   HFONT smallVerdictFont_;

@@ -53,7 +53,7 @@ void PaintRow(HDC dc, const StationRow& row, const StationRowRects& rects,
   DrawLine(dc, row.adapterId, rects.adapterId, look.TextFont(), kBlack, DT_LEFT);
   GaugeModel gauge;
   gauge.SetProgress(row.percent);
-  PaintGauge(dc, rects.gauge, gauge, GaugeLook{kBlue, kSilver, look.TextFont()});
+  PaintGauge(dc, rects.gauge, gauge, GaugeLook{kBlue, kSilver, look.GaugeFont()});
   DrawLine(dc, row.status, rects.status, look.TextFont(), kBlack, DT_LEFT);
   PaintVerdictCell(dc, row.verdict, row.verdictText, rects.verdict, look);
   DrawLine(dc, row.serial, rects.serial, look.TextFont(), kBlack, DT_LEFT);
