@@ -7,6 +7,7 @@
 #include "gui/error_text.h"
 #include "open_dialog.h"
 #include "program_title.h"
+#include "station_panel.h"
 #include "varnel_error.h"
 #include "window_fonts.h"
 #include "window_painting.h"
@@ -25,6 +26,8 @@ constexpr int kButtonId = 1;
 constexpr DWORD kFrameStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, newer than the oldest headers we target
+// The one-button window's client area and button, in pixels at 120 dpi.
+constexpr int kClientWidth = 474, kClientHeight = 147;
 
 }  // namespace
 
@@ -72,7 +75,11 @@ void TRCom::Create(HINSTANCE instance) {
       SetWindowLongPtrA(button_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProc)));
 
   Layout(DpiOf(frame_));
-  // Centred on the work area by the frame, not by the client area.
+  CentreOnWorkArea();
+}
+
+// By the frame, not by the client area.
+void TRCom::CentreOnWorkArea() {
   RECT work_area;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0);
   RECT placed;
@@ -83,16 +90,32 @@ void TRCom::Create(HINSTANCE instance) {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TRCom::Show(int show_command) {
-  ShowWindow(frame_, show_command);
-  UpdateWindow(frame_);
-  if (shown_) return;
-  shown_ = true;
-  controller_.FormShow();
+// A window that grew (a station's rows, a station made after the window showed) moves left and
+// up as far as it must to show its right and lower edges, never beyond the work area's top left.
+void TRCom::KeepOnWorkArea() {
+  RECT work_area;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0);
+  RECT placed;
+  GetWindowRect(frame_, &placed);
+  const LONG left =
+      std::max(work_area.left, placed.left - std::max(0L, placed.right - work_area.right));
+  const LONG top =
+      std::max(work_area.top, placed.top - std::max(0L, placed.bottom - work_area.bottom));
+  if (left == placed.left && top == placed.top) return;
+  SetWindowPos(frame_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-SIZE TRCom::FrameSize() const {
-  return FrameSizeFor(Scaled(474), Scaled(147), kFrameStyle, dpi_);
+// The controller hears of the first show just before the window appears, so that a station's
+// layout is in place when it does (the window does not first show as the one-button window).
+void TRCom::Show(int show_command) {
+  if (!shown_) {
+    shown_ = true;
+    controller_.FormShow();
+    // It could not run a job and closed.
+    if (frame_ == nullptr) return;
+  }
+  ShowWindow(frame_, show_command);
+  UpdateWindow(frame_);
 }
 
 void TRCom::Layout(int dpi) {
@@ -102,20 +125,33 @@ void TRCom::Layout(int dpi) {
   buttonFont_ = CreateCalligraphicFont(Scaled(25));
   gaugeFont_ = CreateDialogFont(Scaled(15));
   labelFont_ = CreateDialogFont(Scaled(15));
+  SendMessageA(button_, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), TRUE);
+  PlaceControls();
+}
 
-  SizeClientArea(Scaled(474), Scaled(147));
-  const RECT button = ScaledRect(162, 35, 116, 37, dpi);
+void TRCom::PlaceControls() {
+  RECT button;
+  if (station_ != nullptr) {
+    station_->LayOut(dpi_);
+    const StationLayout& layout = station_->Layout();
+    SizeClientArea(layout.client.cx, layout.client.cy);
+    button = layout.button;
+    gaugeRect_ = layout.gauge;
+    labelRect_ = layout.label;
+  } else {
+    SizeClientArea(Scaled(kClientWidth), Scaled(kClientHeight));
+    button = ScaledRect(162, 35, 116, 37, dpi_);
+    gaugeRect_ = ScaledRect(4, 112, 464, 23, dpi_);
+    labelRect_ = ScaledRect(10, 115, 0, 16, dpi_);
+  }
   MoveWindow(button_, button.left, button.top, button.right - button.left,
              button.bottom - button.top, TRUE);
-  SendMessageA(button_, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), TRUE);
-  gaugeRect_ = ScaledRect(4, 112, 464, 23, dpi);
-  labelRect_ = ScaledRect(10, 115, 0, 16, dpi);
   ResizeLabel();
   InvalidateRect(frame_, nullptr, TRUE);
 }
 
 void TRCom::SizeClientArea(int width, int height) {
-  SIZE frame = FrameSize();
+  SIZE frame = FrameSizeFor(width, height, kFrameStyle, dpi_);
   SetWindowPos(frame_, nullptr, 0, 0, frame.cx, frame.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // The frame's borders at the new dpi are the system's to choose; whatever they came to, the
@@ -156,16 +192,31 @@ void TRCom::InvalidateLabel() {
   InvalidateRect(frame_, &gaugeRect_, FALSE);
 }
 
-GaugeAndLabel TRCom::Picture() const {
-  return GaugeAndLabel{gauge_, gaugeRect_, gaugeFont_, labelText_, labelRect_, labelFont_};
+GaugeAndLabel TRCom::Picture(const StationPicture* station) const {
+  return GaugeAndLabel{gauge_, gaugeRect_, gaugeFont_, labelText_, labelRect_, labelFont_, station};
+}
+
+// Off screen where only part needs paint (no flicker between packets); straight into dc for a
+// WM_PRINTCLIENT.
+void TRCom::PaintClient(HDC dc, const RECT* needs_paint) {
+  RECT client;
+  GetClientRect(frame_, &client);
+  std::optional<StationPicture> station;
+  if (station_ != nullptr) {
+    station.emplace(StationPicture{station_->State(), station_->Layout(), station_->Look()});
+  }
+  const GaugeAndLabel picture = Picture(station ? &*station : nullptr);
+  if (needs_paint != nullptr) {
+    PaintClientAreaOffScreen(dc, client, *needs_paint, background_, picture);
+  } else {
+    PaintClientArea(dc, client, background_, picture);
+  }
 }
 
 void TRCom::OnPaint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(frame_, &paint);
-  RECT client;
-  GetClientRect(frame_, &client);
-  PaintClientAreaOffScreen(dc, client, paint.rcPaint, background_, Picture());
+  PaintClient(dc, &paint.rcPaint);
   EndPaint(frame_, &paint);
 }
 
@@ -227,6 +278,41 @@ void TRCom::ShowSerialNumber(const std::string& text) {
   SetWindowTextA(frame_, title.c_str());
 }
 
+void TRCom::BecomeStation(bool gang) {
+  station_ = std::make_unique<StationPanel>(gang);
+  if (frame_ == nullptr) return;
+  PlaceControls();
+  if (IsWindowVisible(frame_)) {
+    KeepOnWorkArea();
+  } else {
+    CentreOnWorkArea();
+  }
+}
+
+void TRCom::ShowStationImage(const std::string& text, bool usable) {
+  if (station_ != nullptr) station_->SetImage(frame_, text, usable);
+}
+
+void TRCom::ShowVerdict(Verdict verdict, const std::string& text) {
+  if (station_ != nullptr) station_->SetVerdict(frame_, verdict, text);
+}
+
+void TRCom::ShowTally(const std::string& text) {
+  if (station_ != nullptr) station_->SetTally(frame_, text);
+}
+
+void TRCom::SetStationRows(const std::vector<std::string>& adapterIds) {
+  if (station_ == nullptr) return;
+  station_->SetRows(adapterIds);
+  if (frame_ == nullptr) return;
+  PlaceControls();
+  if (IsWindowVisible(frame_)) KeepOnWorkArea();
+}
+
+void TRCom::ShowStationRow(size_t row, const StationRow& state) {
+  if (station_ != nullptr) station_->SetRow(frame_, row, state);
+}
+
 LRESULT CALLBACK TRCom::FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<TRCom*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
@@ -264,12 +350,9 @@ LRESULT TRCom::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
       return 0;
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel
-    case WM_PRINTCLIENT: {
-      RECT client;
-      GetClientRect(frame_, &client);
-      PaintClientArea(reinterpret_cast<HDC>(wparam), client, background_, Picture());
+    case WM_PRINTCLIENT:
+      PaintClient(reinterpret_cast<HDC>(wparam), nullptr);
       return 0;
-    }
     case WM_DRAWITEM:
       PaintButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam), buttonFont_);
       return TRUE;

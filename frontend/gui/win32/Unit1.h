@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/window_controller.h"
 #include "gui/window_options.h"
@@ -15,11 +16,14 @@
 namespace varnel {
 
 struct GaugeAndLabel;
+struct StationPicture;
+class StationPanel;
 
 // The program's one window in Win32: the "Program" button, the open dialog, the gauge CG and the
 // label ShowLabel. It draws and forwards events; what a click, a show or a close does is the
 // WindowController's. Like the graphic controls they stand for, the gauge and the label are no
-// windows of their own: the frame paints them, the label after the gauge.
+// windows of their own: the frame paints them, the label after the gauge. As a production station
+// it also paints the image line, the verdict, the tally and a gang's rows (StationPanel).
 class TRCom : public WindowShell {
  public:
   explicit TRCom(std::unique_ptr<FrontEnd> front_end, const WindowOptions& options = {});
@@ -44,6 +48,8 @@ class TRCom : public WindowShell {
   int Dpi() const { return dpi_; }
   HFONT ButtonFont() const { return buttonFont_; }
   HFONT GaugeFont() const { return gaugeFont_; }
+  // The station's part; none for the one-button window.
+  const StationPanel* Station() const { return station_.get(); }
 
   // JobView: how the job reaches CG, ShowLabel and the message pump.
   void SetGaugeMaxValue(int32_t value) override;
@@ -56,16 +62,26 @@ class TRCom : public WindowShell {
   void ShowError(const std::string& text) override;
   void Close() override;
   void ShowSerialNumber(const std::string& text) override;
+  // StationView.
+  void BecomeStation(bool gang) override;
+  void ShowStationImage(const std::string& text, bool usable) override;
+  void ShowVerdict(Verdict verdict, const std::string& text) override;
+  void ShowTally(const std::string& text) override;
+  void SetStationRows(const std::vector<std::string>& adapterIds) override;
+  void ShowStationRow(size_t row, const StationRow& state) override;
 
  private:
   static LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  GaugeAndLabel Picture() const;
+  GaugeAndLabel Picture(const StationPicture* station) const;
+  void PaintClient(HDC dc, const RECT* needs_paint);
   void OnPaint();
   void OnDpiChanged(int dpi, const RECT& suggested);
   void Layout(int dpi);
-  SIZE FrameSize() const;
+  void PlaceControls();
+  void CentreOnWorkArea();
+  void KeepOnWorkArea();
   void SizeClientArea(int width, int height);
   int Scaled(int pixels_at_120_dpi) const;
   void ResizeLabel();
@@ -86,6 +102,7 @@ class TRCom : public WindowShell {
   RECT gaugeRect_ = {};
   RECT labelRect_ = {};
   std::string labelText_;
+  std::unique_ptr<StationPanel> station_;
   bool shown_ = false;
   // WM_QUIT met inside the job's message pump: it is posted again once the click is over.
   std::optional<int> quitCode_;

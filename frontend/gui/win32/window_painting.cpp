@@ -26,7 +26,9 @@ void PaintGaugeAndLabel(HDC dc, const GaugeAndLabel& picture) {
 
 void PaintClientArea(HDC dc, const RECT& client, HBRUSH background, const GaugeAndLabel& picture) {
   FillRect(dc, &client, background);
-  PaintGaugeAndLabel(dc, picture);
+  const StationPicture* station = picture.station;
+  if (station == nullptr || !station->state.gang) PaintGaugeAndLabel(dc, picture);
+  if (station != nullptr) PaintStation(dc, station->state, station->layout, station->look);
 }
 
 void PaintClientAreaOffScreen(HDC dc, const RECT& client, const RECT& needs_paint,

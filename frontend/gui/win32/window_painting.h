@@ -5,14 +5,25 @@
 #include <string>
 
 #include "job/gauge_model.h"
+#include "station_layout.h"
+#include "station_look.h"
+#include "station_painting.h"
 
 namespace varnel {
 
 // The frame's background.
 constexpr COLORREF kSkyBlue = RGB(166, 202, 240);
 
+// A station's part of the picture.
+struct StationPicture {
+  const StationState& state;
+  const StationLayout& layout;
+  const StationLook& look;
+};
+
 // What the frame paints over its background, in client coordinates: the gauge CG, then the label
-// ShowLabel over it, white on whatever lies beneath. Refers to the window's own state.
+// ShowLabel over it, white on whatever lies beneath; and for a station its parts (a gang's rows
+// stand in for the gauge and the label). Refers to the window's own state.
 struct GaugeAndLabel {
   const GaugeModel& gauge;
   RECT gaugeRect;
@@ -20,9 +31,10 @@ struct GaugeAndLabel {
   const std::string& labelText;
   RECT labelRect;
   HFONT labelFont;
+  const StationPicture* station;  // none for the one-button window
 };
 
-// The client area into dc: background, gauge, label.
+// The client area into dc: background, gauge, label, the station's parts.
 void PaintClientArea(HDC dc, const RECT& client, HBRUSH background, const GaugeAndLabel& picture);
 
 // The same, composed off screen and copied into dc only where it needs paint, so that a redraw

@@ -14,6 +14,7 @@
 #include "fake_link_module.h"
 #include "gauge_painter.h"
 #include "open_dialog.h"
+#include "picture.h"
 #include "scripted_window.h"
 #include "temp_folder.h"
 #include "window_fonts.h"
@@ -114,42 +115,6 @@ TEST(Win32Window, LaysItselfOutAgainWhenTheDpiChanges) {
     ExpectRect(window.GaugeRect(), 4, 112, 464, 23, dpi);
   }
 }
-
-// A 32-bit picture to paint into, read back pixel by pixel.
-class Picture {
- public:
-  Picture(int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
-  }
-  ~Picture() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC Dc() const { return dc_; }
-  // As 0xRRGGBB.
-  uint32_t At(int x, int y) const {
-    GdiFlush();
-    return static_cast<const uint32_t*>(bits_)[y * width_ + x] & 0xFFFFFF;
-  }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-
- private:
-  int width_, height_;
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-  void* bits_ = nullptr;
-};
 
 TEST(Win32Gauge, BarAndAPerCentTextThatInvertsEveryPixelBeneathIt) {
   constexpr uint32_t kBlue = 0x0000FF, kSilver = 0xC0C0C0, kBlack = 0x000000;

@@ -1,0 +1,75 @@
+#include "station_layout.h"
+
+#include "window_scaling.h"
+
+namespace varnel {
+namespace {
+
+// In pixels at 120 dpi, like the one-button window's layout.
+constexpr int kSingleWidth = 600;
+constexpr int kMargin = 10;
+constexpr int kImageTop = 8, kLineHeight = 20;
+constexpr int kButtonTop = 35, kButtonWidth = 116, kButtonHeight = 37;
+constexpr int kGaugeTop = 112, kGaugeHeight = 23;
+constexpr int kRowsTop = 84, kRowHeight = 30, kColumnGap = 6;
+constexpr int kVerdictHeight = 76;
+
+struct Column {
+  int width;
+  RECT StationRowRects::*part;
+  int top;  // within the row
+  int height;
+};
+
+// Left to right: the adapter's ID, its gauge, the status text, the verdict cell, the serial
+// number and the socket's tally, each wide enough for texts such as "Verify false! 1024",
+// "Serial number 20001" and "Passed 1234  Failed 56".
+constexpr Column kColumns[] = {
+    {104, &StationRowRects::adapterId, 5, kLineHeight},
+    {150, &StationRowRects::gauge, 3, kGaugeHeight},
+    {176, &StationRowRects::status, 5, kLineHeight},
+    {184, &StationRowRects::verdict, 1, kRowHeight - 2},
+    {148, &StationRowRects::serial, 5, kLineHeight},
+    {164, &StationRowRects::tally, 5, kLineHeight},
+};
+
+constexpr int GangWidth() {
+  int width = 2 * kMargin - kColumnGap;
+  for (const Column& column : kColumns) width += column.width + kColumnGap;
+  return width;
+}
+
+}  // namespace
+
+StationLayout LayOutStation(bool gang, size_t row_count, int dpi) {
+  const int width = gang ? GangWidth() : kSingleWidth;
+  StationLayout layout = {};
+  layout.image = ScaledRect(kMargin, kImageTop, width - 2 * kMargin, kLineHeight, dpi);
+  layout.button =
+      ScaledRect((width - kButtonWidth) / 2, kButtonTop, kButtonWidth, kButtonHeight, dpi);
+  int below;  // the first free line under the job's or the rows' parts
+  if (gang) {
+    for (size_t row = 0; row < row_count; ++row) {
+      const int top = kRowsTop + static_cast<int>(row) * kRowHeight;
+      StationRowRects rects = {};
+      int left = kMargin;
+      for (const Column& column : kColumns) {
+        rects.*column.part = ScaledRect(left, top + column.top, column.width, column.height, dpi);
+        left += column.width + kColumnGap;
+      }
+      layout.rows.push_back(rects);
+    }
+    below = kRowsTop + static_cast<int>(row_count) * kRowHeight + 8;
+  } else {
+    layout.gauge = ScaledRect(4, kGaugeTop, width - 8, kGaugeHeight, dpi);
+    layout.label = ScaledRect(kMargin, kGaugeTop + 3, 0, 16, dpi);
+    below = kGaugeTop + kGaugeHeight + 8;
+  }
+  layout.verdict = ScaledRect(0, below, width, kVerdictHeight, dpi);
+  below += kVerdictHeight + 6;
+  layout.tally = ScaledRect(kMargin, below, width - 2 * kMargin, kLineHeight, dpi);
+  layout.client = SIZE{ScaledToDpi(width, dpi), ScaledToDpi(below + kLineHeight + 8, dpi)};
+  return layout;
+}
+
+}  // namespace varnel
