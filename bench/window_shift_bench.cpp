@@ -225,6 +225,12 @@ int main(int argc, char** argv) {
                  argv[0], kWarmUpJobs);
     return 2;
   }
+  bench::ImageFiles images;
+  const std::string image = images.Image(kImageBytes);
+  // The dialog keeps its settings (folders visited) in the user's Qt settings: the shift's go to
+  // a folder of its own, and a person's are neither read nor changed.
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(
+                                 std::filesystem::path(image).replace_filename("config").string()));
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
@@ -233,8 +239,6 @@ int main(int argc, char** argv) {
   QApplication application(qtArgc, qtArgv);
   application.setWindowIcon(varnel::ApplicationIcon());
 
-  bench::ImageFiles images;
-  const std::string image = images.Image(kImageBytes);
   sim::VirtualBusSetup setup;
   sim::SharedVirtualBus().Configure(setup);
 

@@ -19,6 +19,7 @@
 
 #include "Unit1.h"
 #include "shift_record.h"
+#include "win32_held_resources.h"
 
 namespace {
 
@@ -26,54 +27,9 @@ constexpr std::size_t kImageBytes = 4096;
 constexpr int kWarmUpJobs = 50;
 constexpr double kGrowthBudgetBytes = 1024;
 
-// The counters newer than the oldest Windows the window runs on, looked up at run time.
-struct ProcessCounters {
-  using HandleCount = BOOL(WINAPI*)(HANDLE, PDWORD);
-  // GetProcessMemoryInfo's PROCESS_MEMORY_COUNTERS: its first three fields are all we read.
-  struct MemoryCounters {
-    DWORD cb;
-    DWORD pageFaultCount;
-    SIZE_T peakWorkingSetSize;
-    SIZE_T workingSetSize;
-    SIZE_T rest[6];
-  };
-  using MemoryInfo = BOOL(WINAPI*)(HANDLE, MemoryCounters*, DWORD);
-
-  ProcessCounters() {
-    handleCount = reinterpret_cast<HandleCount>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetProcessHandleCount")));
-    HMODULE psapi = LoadLibraryA("psapi.dll");
-    if (psapi != nullptr) {
-      memoryInfo = reinterpret_cast<MemoryInfo>(
-          reinterpret_cast<void*>(GetProcAddress(psapi, "GetProcessMemoryInfo")));
-    }
-  }
-
-  bench::HeldResources Now() const {
-    bench::HeldResources held;
-    MemoryCounters memory = {};
-    memory.cb = sizeof memory;
-    if (memoryInfo != nullptr && memoryInfo(GetCurrentProcess(), &memory, sizeof memory)) {
-      held.memoryKiB = static_cast<double>(memory.workingSetSize) / 1024;
-    }
-    DWORD handles = 0;
-    if (handleCount != nullptr) handleCount(GetCurrentProcess(), &handles);
-    held.counts.emplace_back("handles", static_cast<long>(handles));
-    held.counts.emplace_back(
-        "GDI objects", static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)));
-    held.counts.emplace_back(
-        "USER objects", static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)));
-    return held;
-  }
-
-  HandleCount handleCount = nullptr;
-  MemoryInfo memoryInfo = nullptr;
-};
-
 // What the operator does at the open dialog: types the image and confirms, or cancels.
 std::wstring g_answer;
 bool g_cancel = false;
-
 BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
   char class_name[16] = {};
   GetClassNameA(window, class_name, sizeof class_name);
@@ -112,13 +68,12 @@ class ShiftWindow : public varnel::TRCom {
   std::vector<std::string> errors;
 };
 
-std::optional<std::string> RunShift(bench::ShiftRecord& record, const ProcessCounters& counters,
-                                    bool expectJobs) {
+std::optional<std::string> RunShift(bench::ShiftRecord& record, bool expectJobs) {
   ShiftWindow window;
   for (int done = 0;; ++done) {
     if (record.IsCheckpoint(done)) {
       window.PumpMessages();
-      record.Take(done, counters.Now());
+      record.Take(done, bench::Win32HeldResources());
     }
     if (done == record.Jobs()) break;
     window.Front().LastJob = varnel::JobReport{};
@@ -132,6 +87,14 @@ std::optional<std::string> RunShift(bench::ShiftRecord& record, const ProcessCou
     }
   }
   return std::nullopt;
+}
+
+// The closed window's WM_QUIT is meant for a message loop that ends the program; taken off the
+// queue here, the next shift's window starts as the program's first would.
+void ForgetQuit() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 std::wstring WriteImage(const std::filesystem::path& file) {
@@ -155,6 +118,7 @@ int main(int argc, char** argv) {
       jobs = std::atoi(argument.c_str() + 7);
     } else if (argument.rfind("--table=", 0) == 0) {
       table = argument.substr(8);
+
     } else {
       jobs = 0;
     }
@@ -169,7 +133,6 @@ int main(int argc, char** argv) {
                                        ("varnel-shift-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(folder);
   g_answer = WriteImage(folder / "image.bin");
-  const ProcessCounters counters;
 
   struct Shift {
     std::string what;
@@ -187,7 +150,9 @@ int main(int argc, char** argv) {
     bench::ShiftRecord record(jobs, kWarmUpJobs);
     std::printf("== Win32 window: %s\n", shift.what.c_str());
     std::fflush(stdout);
-    if (const auto fault = RunShift(record, counters, !shift.cancel)) {
+    const auto fault = RunShift(record, !shift.cancel);
+    ForgetQuit();
+    if (fault) {
       std::fprintf(stderr, "%s\n", fault->c_str());
       status = 1;
       break;
