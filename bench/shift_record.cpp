@@ -24,8 +24,9 @@ bool ShiftRecord::IsCheckpoint(int jobsDone) const {
          jobsDone == jobs_;
 }
 
-void ShiftRecord::Take(int jobsDone, HeldResources held) {
+std::string ShiftRecord::Take(int jobsDone, HeldResources held) {
   readings_.emplace_back(jobsDone, std::move(held));
+  return Line(readings_.back());
 }
 
 const HeldResources& ShiftRecord::At(int jobsDone) const {
@@ -35,14 +36,12 @@ const HeldResources& ShiftRecord::At(int jobsDone) const {
   throw std::out_of_range("no reading after job " + std::to_string(jobsDone));
 }
 
-std::string ShiftRecord::Lines() const {
-  std::string text;
-  for (const auto& [done, held] : readings_) {
-    text += "job " + std::to_string(done) + ": memory " + Format("%.0f", held.memoryKiB) + " KiB";
-    for (const auto& [name, count] : held.counts) text += ", " + name + " " + std::to_string(count);
-    text += "\n";
-  }
-  return text;
+std::string ShiftRecord::Line(const std::pair<int, HeldResources>& reading) {
+  const auto& [done, held] = reading;
+  std::string text =
+      "job " + std::to_string(done) + ": memory " + Format("%.0f", held.memoryKiB) + " KiB";
+  for (const auto& [name, count] : held.counts) text += ", " + name + " " + std::to_string(count);
+  return text + "\n";
 }
 
 double ShiftRecord::GrowthPerJobBytes() const {

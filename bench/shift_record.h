@@ -25,10 +25,9 @@ class ShiftRecord {
   int Jobs() const { return jobs_; }
   // True for 0, the warm-up, 100, 500 and the last job: the points worth a reading.
   bool IsCheckpoint(int jobsDone) const;
-  void Take(int jobsDone, HeldResources held);
+  // Keeps the reading; its line, for a long shift's progress.
+  std::string Take(int jobsDone, HeldResources held);
 
-  // One line per reading: jobs done, memory, each count.
-  std::string Lines() const;
   // Memory growth per job from the warm-up to the end, in bytes.
   double GrowthPerJobBytes() const;
   // Every count at the end equals its count after the warm-up.
@@ -38,6 +37,8 @@ class ShiftRecord {
   std::string TableRow(const std::string& what, double maxGrowthBytes) const;
 
  private:
+  // A reading's line: jobs done, memory, each count.
+  static std::string Line(const std::pair<int, HeldResources>& reading);
   const HeldResources& At(int jobsDone) const;
 
   int jobs_;

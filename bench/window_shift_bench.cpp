@@ -188,7 +188,8 @@ class Shift {
   }
 
   void Next() {
-    if (record_.IsCheckpoint(done_)) record_.Take(done_, HeldNow());
+    if (record_.IsCheckpoint(done_)) std::printf("%s", record_.Take(done_, HeldNow()).c_str());
+    std::fflush(stdout);
     if (done_ == record_.Jobs()) return loop_->quit();
     window_.Front().LastJob = varnel::JobReport{};
     Press(window_.BitBtn2, Qt::Key_Return);
@@ -272,8 +273,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", fault->c_str());
       return 1;
     }
-    std::printf("%sgrowth per job after %d: %.0f bytes\n", record.Lines().c_str(), kWarmUpJobs,
-                record.GrowthPerJobBytes());
+    std::printf("growth per job after %d: %.0f bytes\n", kWarmUpJobs, record.GrowthPerJobBytes());
     rows += record.TableRow("8. Qt window, " + shift.what, kGrowthBudgetBytes);
   }
   std::printf("%s", rows.c_str());

@@ -5,7 +5,10 @@
 // handles and its GDI and USER objects at the checkpoints and the growth per job after the
 // warm-up. Runs under wine64 on a display (scripts/bench.sh).
 //
-//   bench_window_shift_win32.exe [--jobs=N] [--table=FILE]
+//   bench_window_shift_win32.exe [--jobs=N] [--table=FILE] [--dialog=stand-in]
+//
+// --dialog=stand-in answers the click without any dialog, which tells the dialog's share from the
+// job's (and skips the cancelled dialogs).
 #include <windows.h>
 
 #include <cstdint>
@@ -30,6 +33,9 @@ constexpr double kGrowthBudgetBytes = 1024;
 // What the operator does at the open dialog: types the image and confirms, or cancels.
 std::wstring g_answer;
 bool g_cancel = false;
+// The click answered at once with the image's name, no dialog shown (when not empty): tells the
+// dialog's share from the job's.
+std::string g_standIn;
 BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
   char class_name[16] = {};
   GetClassNameA(window, class_name, sizeof class_name);
@@ -65,6 +71,10 @@ class ShiftWindow : public varnel::TRCom {
     PumpMessages();
   }
   void ShowError(const std::string& text) override { errors.push_back(text); }
+  std::optional<std::string> AskForFile(const varnel::OpenDialogPreset& preset) override {
+    if (g_standIn.empty()) return TRCom::AskForFile(preset);
+    return g_standIn;
+  }
   std::vector<std::string> errors;
 };
 
@@ -73,11 +83,12 @@ std::optional<std::string> RunShift(bench::ShiftRecord& record, bool expectJobs)
   for (int done = 0;; ++done) {
     if (record.IsCheckpoint(done)) {
       window.PumpMessages();
-      record.Take(done, bench::Win32HeldResources());
+      std::printf("%s", record.Take(done, bench::Win32HeldResources()).c_str());
+      std::fflush(stdout);
     }
     if (done == record.Jobs()) break;
     window.Front().LastJob = varnel::JobReport{};
-    SetTimer(nullptr, 0, 5, AnswerDialog);
+    if (g_standIn.empty()) SetTimer(nullptr, 0, 5, AnswerDialog);
     SendMessageA(window.BitBtn2(), WM_KEYDOWN, VK_RETURN, 0);
     window.PumpMessages();
     if (!window.errors.empty()) return window.errors.front();
@@ -112,37 +123,44 @@ std::wstring WriteImage(const std::filesystem::path& file) {
 int main(int argc, char** argv) {
   int jobs = 1000;
   std::string table;
+  bool standIn = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument.rfind("--jobs=", 0) == 0) {
       jobs = std::atoi(argument.c_str() + 7);
     } else if (argument.rfind("--table=", 0) == 0) {
       table = argument.substr(8);
+    } else if (argument == "--dialog=stand-in") {
+      standIn = true;
 
     } else {
       jobs = 0;
     }
   }
   if (jobs <= kWarmUpJobs) {
-    std::fprintf(stderr, "usage: %s [--jobs=N (more than %d)] [--table=FILE]\n", argv[0],
-                 kWarmUpJobs);
+    std::fprintf(stderr, "usage: %s [--jobs=N (more than %d)] [--table=FILE] [--dialog=stand-in]\n",
+                 argv[0], kWarmUpJobs);
     return 2;
   }
 
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("varnel-shift-" + std::to_string(GetCurrentProcessId()));
+  // The same folder every run: the system's dialog opens its first time in the folder it last
+  // took a name from, which is then there.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "varnel-shift";
   std::filesystem::create_directories(folder);
   g_answer = WriteImage(folder / "image.bin");
+  if (standIn) g_standIn = (folder / "image.bin").string();
 
   struct Shift {
     std::string what;
     bool cancel;
   };
-  const Shift shifts[] = {
-      {std::to_string(jobs) + " jobs by Enter through the system's open dialog, 4 KiB image",
-       false},
-      {std::to_string(jobs) + " dialogs opened by Enter and cancelled", true},
-  };
+  std::vector<Shift> shifts = {{std::to_string(jobs) + " jobs by Enter through " +
+                                    (standIn ? "the stand-in dialog" : "the system's open dialog") +
+                                    ", 4 KiB image",
+                                false}};
+  if (!standIn) {
+    shifts.push_back({std::to_string(jobs) + " dialogs opened by Enter and cancelled", true});
+  }
   std::string rows;
   int status = 0;
   for (const Shift& shift : shifts) {
@@ -157,8 +175,7 @@ int main(int argc, char** argv) {
       status = 1;
       break;
     }
-    std::printf("%sgrowth per job after %d: %.0f bytes\n", record.Lines().c_str(), kWarmUpJobs,
-                record.GrowthPerJobBytes());
+    std::printf("growth per job after %d: %.0f bytes\n", kWarmUpJobs, record.GrowthPerJobBytes());
     rows += record.TableRow("8. Win32 window (wine64), " + shift.what, kGrowthBudgetBytes);
   }
   std::error_code ignored;

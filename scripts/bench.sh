@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (build-bench/, Release), runs them all and prints one table of the figures
 # with their targets; the table also replaces the one in docs/benchmarks.md. About five minutes
-# of measuring after the build, most of it whole jobs on the virtual adapter's timed wire, and
-# about half an hour more for the shift at varnel.exe's window under wine64 (its cross build in
-# build-bench-win64/; skipped where the mingw-w64 compiler or wine64 is missing).
+# of measuring after the build, most of it whole jobs on the virtual adapter's timed wire, then
+# one to three hours for the shift at varnel.exe's window under wine64, whose open dialog takes
+# seconds a pass there (its cross build in build-bench-win64/; skipped where the mingw-w64
+# compiler or wine64 is missing).
 #
 #   bash scripts/bench.sh            everything
 #   BENCH_KEEP_DOC=1 bash ...        leave docs/benchmarks.md alone
@@ -74,7 +75,7 @@ win32_shift() {
   mkdir -p "$prefix/drive_c/windows/Fonts" && ln -sf /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
   start_virtual_display || return 1
   (cd "$win_build/bin" && DISPLAY=$virtual_display WINEDEBUG=-all WINEPREFIX=$prefix \
-    timeout 5400 "$(wine64_program)" bench_window_shift_win32.exe --table="$table_path") \
+    timeout 14400 "$(wine64_program)" bench_window_shift_win32.exe --table="$table_path") \
     >"$logs/bench_window_shift_win32.txt" 2>&1 || status=$?
   stop_virtual_display
   WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
@@ -83,7 +84,7 @@ win32_shift() {
 if [[ -z ${BENCH_ONLY:-} || ${BENCH_ONLY:-} == shift ]]; then
   QT_QPA_PLATFORM=offscreen run bench_window_shift "a shift of 1000 jobs and 1000 cancelled dialogs at the Qt window (~3 min)"
   if command -v x86_64-w64-mingw32-g++ >/dev/null && [[ -n $(wine64_program) ]]; then
-    echo "== bench_window_shift_win32.exe: the same shift at varnel.exe's window under wine64 (~30 min)"
+    echo "== bench_window_shift_win32.exe: the same shift at varnel.exe's window under wine64 (1-3 h)"
     win32_shift || { echo "   the Win32 shift failed; see $logs/bench_window_shift_win32.txt" >&2; failed=1; }
   else
     echo "== bench_window_shift_win32.exe: skipped (needs the mingw-w64 compiler and wine64)"
