@@ -143,9 +143,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The same folder every run: the system's dialog opens its first time in the folder it last
-  // took a name from, which is then there.
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "varnel-shift";
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("varnel-shift-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(folder);
   g_answer = WriteImage(folder / "image.bin");
   if (standIn) g_standIn = (folder / "image.bin").string();
