@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 
@@ -23,13 +24,26 @@ QString QtNameFilter(const FileTypeFilter& filter) {
 
 }  // namespace
 
+QtOpenDialog::~QtOpenDialog() {
+  delete dialog_.data();
+}
+
+QFileDialog& QtOpenDialog::DialogFor(QWidget* owner) {
+  if (dialog_.isNull() || owner_ != owner) {
+    delete dialog_.data();
+    dialog_ = new QFileDialog(owner);
+    owner_ = owner;
+    dialog_->setOption(QFileDialog::DontUseNativeDialog);
+    dialog_->setOption(QFileDialog::HideNameFilterDetails);
+    dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog_->setFileMode(QFileDialog::AnyFile);
+    dialog_->setSizeGripEnabled(true);
+  }
+  return *dialog_;
+}
+
 std::optional<std::string> QtOpenDialog::Execute(QWidget* owner, const OpenDialogPreset& preset) {
-  QFileDialog dialog(owner);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setSizeGripEnabled(true);
+  QFileDialog& dialog = DialogFor(owner);
 
   QStringList name_filters;
   for (const FileTypeFilter& filter : preset.filters) name_filters << QtNameFilter(filter);
@@ -40,7 +54,16 @@ std::optional<std::string> QtOpenDialog::Execute(QWidget* owner, const OpenDialo
   if (!preset.initialFolder.empty()) {
     dialog.setDirectory(QFile::decodeName(preset.initialFolder.c_str()));
   }
-  if (!preset.fileName.empty()) dialog.selectFile(QFile::decodeName(preset.fileName.c_str()));
+  // The name box holds the preset's name, or nothing: never what was typed at a dialog that was
+  // then cancelled.
+  if (preset.fileName.empty()) {
+    // selectFile ignores an empty name; the box is cleared by hand.
+    if (auto* name_box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      name_box->clear();
+    }
+  } else {
+    dialog.selectFile(QFile::decodeName(preset.fileName.c_str()));
+  }
 
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();

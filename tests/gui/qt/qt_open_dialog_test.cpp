@@ -109,6 +109,40 @@ TEST(QtOpenDialog, ShowsThePresetsAndAcceptsATypedNameOfAMissingFile) {
   EXPECT_EQ(QFileInfo(QString::fromStdString(*chosen)).fileName(), "missing.bin");
 }
 
+// One dialog serves every click: a dialog per click leaves its pixmaps in Qt's cache, a window
+// that grows all shift long. Each click still opens on its own preset, whatever was typed into
+// the cancelled one before it.
+TEST(QtOpenDialog, OneDialogServesEveryClickWithItsOwnPreset) {
+  TempFolder folder;
+  const std::string first = folder.Write("first.bin", {1});
+  const std::string second = folder.Write("second.bin", {2});
+  QWidget owner;
+  QtOpenDialog dialog;
+  struct Click {
+    std::string presetName;
+    const char* shownName;
+  };
+  const Click clicks[] = {{first, "first.bin"}, {second, "second.bin"}, {"", ""}};
+  for (const Click& click : clicks) {
+    SCOPED_TRACE(click.shownName);
+    OpenDialogPreset preset;
+    preset.fileName = click.presetName;
+    preset.initialFolder = folder.File("");
+    QString shown;
+    WhenDialogShows([&](QFileDialog& up) {
+      auto* name = up.findChild<QLineEdit*>("fileNameEdit");
+      if (name != nullptr) {
+        shown = name->text();
+        name->setText("typed-then-cancelled.bin");
+      }
+      up.reject();
+    });
+    EXPECT_EQ(dialog.Execute(&owner, preset), std::nullopt);
+    EXPECT_EQ(shown, QString::fromUtf8(click.shownName));
+    EXPECT_EQ(owner.findChildren<QFileDialog*>().size(), 1);
+  }
+}
+
 TEST(QtOpenDialog, CancelChoosesNothing) {
   WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(QtOpenDialog().Execute(nullptr, OpenDialogPreset{}), std::nullopt);
