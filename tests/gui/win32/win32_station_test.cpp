@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -411,6 +413,74 @@ TEST(Win32Station, OneKeyPerChipProgramsTheFixedImageWithItsVerdictAndTally) {
   int lines = 0;
   while (std::getline(log, line)) ++lines;
   EXPECT_EQ(lines, 3);
+}
+
+// The file's bytes; empty when it is missing.
+std::vector<uint8_t> FileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A bench shortcut with --image --gang on three virtual adapters, the second with a flipped
+// cell: one key programs the set through the varnel-cli workers beside this program; each row
+// shows its chip's verdict in its colour, the set's verdict and the tally follow, each chip is
+// a log line, and the good chips hold the image.
+TEST(Win32Station, OneKeyProgramsTheWholeGangThroughItsWorkers) {
+  TempFolder folder;
+  const std::vector<uint8_t> bytes = ImageBytes(3000);
+  const std::string image = folder.Write("fw.bin", bytes);
+  const std::string dumps[] = {folder.File("chip1.bin"), folder.File("chip3.bin")};
+  const VirtualAdapterSetting adapter(
+      folder, "adapters=3,flip@2=0x10,memory-dump@1=" + dumps[0] + ",memory-dump@3=" + dumps[1]);
+  WindowOptions options;
+  options.imageFile = image;
+  options.gang = true;
+  options.logFile = folder.File("bench.log");
+  {
+    ScriptedWindow window(adapter.Library(), options);
+    ASSERT_NE(window.Station(), nullptr);
+    const StationPanel& station = *window.Station();
+    EXPECT_TRUE(station.State().gang);
+    ASSERT_EQ(GetFocus(), window.BitBtn2());
+    SendMessageA(window.BitBtn2(), WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageA(window.BitBtn2(), WM_KEYUP, VK_SPACE, 0);
+    window.PumpMessages();
+
+    EXPECT_TRUE(window.presets.empty());
+    const StationState& state = station.State();
+    ASSERT_EQ(state.rows.size(), 3u);
+    ASSERT_EQ(station.Layout().rows.size(), 3u);
+    const SIZE client = ClientSize(window.Handle());
+    Picture picture(client.cx, client.cy);
+    PrintClient(window.Handle(), picture);
+    const Verdict verdicts[] = {Verdict::kPassed, Verdict::kFailed, Verdict::kPassed};
+    const uint32_t colours[] = {kGreen, kRed, kGreen};
+    for (size_t row = 0; row < 3; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(state.rows[row].adapterId, "virtual-" + std::to_string(row + 1));
+      EXPECT_EQ(state.rows[row].verdict, verdicts[row]);
+      const RECT cell = station.Layout().rows[row].verdict;
+      EXPECT_EQ(picture.At(cell.left + 2, cell.top + 2), colours[row]);
+      EXPECT_GT(InkBox(picture, cell, kWhite).right, cell.left);
+    }
+    EXPECT_EQ(state.rows[1].verdictText, "Verify false! 1");
+    EXPECT_EQ(state.verdict, Verdict::kFailed);
+    EXPECT_EQ(state.verdictText, "1 of 3 failed");
+    EXPECT_EQ(state.tally, "Passed 2  Failed 1");
+    const RECT area = station.Layout().verdict;
+    EXPECT_EQ(picture.At(area.left + 1, area.top + 1), kRed);
+    EXPECT_EQ(GetFocus(), window.BitBtn2());
+  }
+  std::ifstream log(options.logFile);
+  int lines = 0;
+  for (std::string line; std::getline(log, line);) lines += line.empty() ? 0 : 1;
+  EXPECT_EQ(lines, 3);
+  for (const std::string& dump : dumps) {
+    SCOPED_TRACE(dump);
+    const std::vector<uint8_t> chip = FileBytes(dump);
+    ASSERT_GE(chip.size(), bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), chip.begin()));
+  }
 }
 
 // Not a check: holds a station on the screen for a screenshot, when VARNEL_STATION_SHOT names
