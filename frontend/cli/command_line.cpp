@@ -12,6 +12,7 @@ namespace varnel::cli {
 namespace {
 
 using gang::kGangListerValue;
+using gang::kGangToolOption;
 using gang::kGangWorkerOption;
 using gang::kSerialNumberOption;
 
@@ -28,7 +29,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const std::string_view repeated =
       RepeatedOption(arguments, {"--link", "--adapter", "--log", "--format", "--expect-sha256",
                                  "--expect-adapters", kGangWorkerOption, "--serial-status",
-                                 "--serial", kSerialNumberOption});
+                                 "--serial", kSerialNumberOption, kGangToolOption});
   if (!repeated.empty()) return UsageError(std::string(repeated) + " is given twice");
   CommandLine line;
   bool optionsEnded = false;
@@ -82,6 +83,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return UsageError(std::string(kSerialNumberOption) + " needs a number");
       }
       line.serialNumber = number;
+    } else if (TakeOptionValue(arguments, i, kGangToolOption, value)) {
+      // Not in the usage text: only a gang started by the window names it.
+      if (value.empty()) return UsageError(std::string(kGangToolOption) + " needs a text");
+      line.gangTool = value;
     } else if (TakeOptionValue(arguments, i, "--serial-status", value)) {
       if (value.empty()) return UsageError("--serial-status needs a serial store file");
       line.serialStatusStore = value;
@@ -115,6 +120,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (line.gangWorkerSet != 0 &&
       (gang || listAdapters || line.series || line.adapterId.empty() || line.expectedAdapters)) {
     return UsageError(std::string(kGangWorkerOption) + " is for one adapter's job of a gang");
+  }
+  if (!line.gangTool.empty() && line.gangWorkerSet == 0) {
+    return UsageError(std::string(kGangToolOption) + " is for one adapter's job of a gang");
   }
   if (line.serialNumber && (line.gangWorkerSet == 0 || line.serialStore.empty())) {
     return UsageError(std::string(kSerialNumberOption) + " is for one adapter's job of a gang");

@@ -35,6 +35,7 @@ struct CommandLine {
   std::string serialStatusStore;         // kSerialStatus: the store to show
   std::string serialStore;               // empty: no serial numbers
   std::optional<uint64_t> serialNumber;  // kGangWorker: the number the gang reserved for the chip
+  std::string gangTool;                  // kGangWorker: the log's tool; empty: this program
   std::string error;                     // what is wrong, for kUsageError
   // --expect-adapters; empty: whatever is attached.
   std::optional<ExpectedAdapters> expectedAdapters;

@@ -187,7 +187,7 @@ int RunGangWorker(const CommandLine& commandLine, const std::string& tool) {
   JobLogEntry log;
   log.file = &recordLog;
   log.facts.host = HostName();
-  log.facts.tool = tool;
+  log.facts.tool = commandLine.gangTool.empty() ? tool : commandLine.gangTool;
   log.facts.imageFile = commandLine.imageFile;
   log.facts.set = commandLine.gangWorkerSet;
   if (serial) log.facts.serial = serial->number;

@@ -33,6 +33,9 @@ inline constexpr const char* kGangWorkerOption = "--gang-worker";
 inline constexpr const char* kGangListerValue = "list";
 // How a gang hands one of its adapters the serial number it reserved for it: --serial-number=N.
 inline constexpr const char* kSerialNumberOption = "--serial-number";
+// The tool a worker's log line names, when the gang is another program than the worker (the
+// window, whose lines say "varnel"): --gang-tool=TEXT.
+inline constexpr const char* kGangToolOption = "--gang-tool";
 
 struct GangMessage {
   enum class Kind { kStep, kPercent, kAlive, kDetail, kProblem, kRecord, kAdapter, kResult };

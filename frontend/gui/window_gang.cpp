@@ -7,6 +7,7 @@
 
 #include "gang/gang_adapter_check.h"
 #include "gang/gang_adapter_listing.h"
+#include "gang/gang_protocol.h"
 #include "gang/gang_set.h"
 #include "gang/gang_worker_command.h"
 #include "printable_text.h"
@@ -147,6 +148,9 @@ std::optional<std::string> WindowGang::RunSet(const std::string& imageFile,
     setup.logFacts = entry.facts;
     // A gang's line numbers the set; its chips are told apart by their adapters.
     setup.logFacts.chip.reset();
+    // The workers are varnel-cli, but their lines are the window's.
+    setup.jobArguments.insert(setup.jobArguments.begin(),
+                              {std::string(gang::kGangToolOption) + "=" + setup.logFacts.tool});
   }
   setup.logFacts.image = &image;
 

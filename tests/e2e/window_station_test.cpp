@@ -114,7 +114,13 @@ TEST_F(StationRun, OnePressProgramsTheWholeGang) {
   controller_->BitBtn2Click();
   EXPECT_EQ(shell_->tally, "Passed 4  Failed 2");
   EXPECT_EQ(shell_->rows[2].tally, "Passed 2  Failed 0");
-  EXPECT_EQ(JsonLogLines(log_).size(), 6u);
+  // Every line is the window's, though its workers are varnel-cli.
+  const auto lines = JsonLogLines(log_);
+  ASSERT_EQ(lines.size(), 6u);
+  for (const auto& line : lines) {
+    const std::string tool = line["tool"].get<std::string>();
+    EXPECT_EQ(tool.rfind("varnel ", 0), 0u) << tool;
+  }
 }
 
 TEST_F(StationRun, ClosingDuringASetStopsItLogsEveryChipThenCloses) {

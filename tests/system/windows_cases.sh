@@ -136,6 +136,16 @@ memories_hold() {
   done
 }
 
+# adapter_memory_holds N IMAGE: adapter N's target memory holds IMAGE from address 0.
+adapter_memory_holds() {
+  local n=$1 image=$2
+  rm -f "$tmp"/memory.*
+  kill -USR1 "$adapter_pid" || { reason="no memory dumps from the adapters"; return 1; }
+  for _ in $(seq 100); do [[ -f $tmp/memory.$n ]] && break; sleep 0.05; done
+  cmp -s -n "$(wc -c <"$image")" "$tmp/memory.$n" "$image" ||
+    { reason="adapter $n's chip does not hold $(basename "$image")"; return 1; }
+}
+
 make_image() { head -c "$1" /dev/urandom >"$tmp/$2"; }
 
 # --- varnel-cli.exe ----------------------------------------------------------------------------
@@ -355,6 +365,44 @@ window_job() {
   memory_holds "$tmp/window.bin"
 }
 
+# The window as a station on two adapters, adapter 2 with a flipped cell: one key programs the
+# set without a dialog (a worker per adapter, varnel-cli.exe beside the window); the log has a
+# line per chip, one success and one verify-false; chip 1 holds the image. The screenshot shows
+# the rows, one green and one red.
+station_job() {
+  make_image 2048 station.bin
+  rm -f "$tmp/station.log"
+  local window
+  (cd "$tmp" && run_wine 600 "$tmp/programs/$arch/varnel.exe" --image "$(winpath "$tmp/station.bin")" \
+    --gang --expect-adapters 2 --log "$(winpath "$tmp/station.log")" >"$tmp/station.raw-out" 2>&1
+   echo "exit $?" >"$tmp/station.exit") &
+  window=$(find_window 'USB Varnel' 180)
+  [[ -n $window ]] || {
+    import -window root "$results/station-$arch-screen.png" 2>/dev/null
+    reason="the station never appeared (the screen: station-$arch-screen.png)"
+    return 1
+  }
+  sleep 2
+  xdotool windowfocus --sync "$window" && xdotool key space
+  local started=$SECONDS
+  while ((SECONDS - started < 300)); do
+    [[ -f $tmp/station.log && $(wc -l <"$tmp/station.log") -ge 2 ]] && break
+    sleep 1
+  done
+  sleep 2
+  import -window "$window" "$results/station-$arch.png" 2>/dev/null
+  xdotool windowfocus "$window" && xdotool key alt+F4
+  for _ in $(seq 120); do [[ -f $tmp/station.exit ]] && break; sleep 0.5; done
+  cp "$tmp/station.log" "$results/station-$arch.log" 2>/dev/null
+  info "$arch station log: $(tr '\n' '|' <"$tmp/station.log" 2>/dev/null)"
+  [[ $(grep -c '"outcome":"success"' "$tmp/station.log" 2>/dev/null) -eq 1 &&
+    $(grep -c '"outcome":"verify-false"' "$tmp/station.log") -eq 1 ]] ||
+    { reason="want one success and one verify-false line: $(tr '\n' '|' <"$tmp/station.log" 2>/dev/null)"; return 1; }
+  [[ $(cat "$tmp/station.exit" 2>/dev/null) == "exit 0" ]] ||
+    { reason="varnel.exe did not end with exit 0 after Alt+F4 ($(cat "$tmp/station.exit" 2>/dev/null))"; return 1; }
+  adapter_memory_holds 1 "$tmp/station.bin"
+}
+
 # --- the table ---------------------------------------------------------------------------------
 
 for arch in $arches; do
@@ -375,6 +423,10 @@ for arch in $arches; do
     "devices beside the adapter (another vendor; ours with one collection) never used=devices_beside_passed_by"
   session 4 --adapters 2 -- \
     "--gang on two adapters of unknown place: an ID and a worker each, both chips programmed=gang_on_two_adapters"
+  if [[ $arch == "$window_arch" ]]; then
+    session 4 --adapters 2 --faulty-adapter 2 --flip 100:0x04 -- \
+      "varnel.exe station (--image --gang) on two adapters, one with a flipped cell: one key, a line each, a screenshot=station_job"
+  fi
   session 0 -- "no adapter: exit 3, nothing from the link library, no box waiting=no_adapter"
   session 2 --unplug-after-writes 20 -- \
     "adapter unplugged during the program pass: Program fail!, the library's line, bounded=unplug_mid_program"

@@ -11,7 +11,7 @@ constexpr int kMargin = 10;
 constexpr int kImageTop = 8, kLineHeight = 20;
 constexpr int kButtonTop = 35, kButtonWidth = 116, kButtonHeight = 37;
 constexpr int kGaugeTop = 112, kGaugeHeight = 23;
-constexpr int kRowsTop = 84, kRowHeight = 30, kColumnGap = 6;
+constexpr int kRowsTop = 84, kRowHeight = 44, kColumnGap = 6;
 constexpr int kVerdictHeight = 76;
 
 struct Column {
@@ -19,23 +19,26 @@ struct Column {
   RECT StationRowRects::*part;
   int top;  // within the row
   int height;
+  bool under = false;  // in the previous column's place, below it
 };
 
-// Left to right: the adapter's ID, its gauge, the status text, the verdict cell, the serial
-// number and the socket's tally, each wide enough for texts such as "Verify false! 1024",
-// "Serial number 20001" and "Passed 1234  Failed 56".
+// Left to right: the adapter's ID, its gauge, the status text, the verdict cell (two lines high,
+// so that a long outcome such as "Verify Successfully!" wraps instead of being cut), and the
+// serial number above the socket's tally: a gang of four fits a 1024-pixel screen at 144 dpi.
 constexpr Column kColumns[] = {
-    {104, &StationRowRects::adapterId, 5, kLineHeight},
-    {150, &StationRowRects::gauge, 3, kGaugeHeight},
-    {176, &StationRowRects::status, 5, kLineHeight},
-    {184, &StationRowRects::verdict, 1, kRowHeight - 2},
-    {148, &StationRowRects::serial, 5, kLineHeight},
-    {164, &StationRowRects::tally, 5, kLineHeight},
+    {104, &StationRowRects::adapterId, 12, kLineHeight},
+    {150, &StationRowRects::gauge, 10, kGaugeHeight},
+    {176, &StationRowRects::status, 12, kLineHeight},
+    {184, &StationRowRects::verdict, 1, kRowHeight - 4},
+    {164, &StationRowRects::serial, 1, kLineHeight},
+    {164, &StationRowRects::tally, 21, kLineHeight, true},
 };
 
 constexpr int GangWidth() {
   int width = 2 * kMargin - kColumnGap;
-  for (const Column& column : kColumns) width += column.width + kColumnGap;
+  for (const Column& column : kColumns) {
+    if (!column.under) width += column.width + kColumnGap;
+  }
   return width;
 }
 
@@ -53,8 +56,11 @@ StationLayout LayOutStation(bool gang, size_t row_count, int dpi) {
       const int top = kRowsTop + static_cast<int>(row) * kRowHeight;
       StationRowRects rects = {};
       int left = kMargin;
+      int previousLeft = left;
       for (const Column& column : kColumns) {
+        if (column.under) left = previousLeft;
         rects.*column.part = ScaledRect(left, top + column.top, column.width, column.height, dpi);
+        previousLeft = left;
         left += column.width + kColumnGap;
       }
       layout.rows.push_back(rects);

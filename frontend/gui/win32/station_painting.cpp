@@ -41,11 +41,29 @@ void PaintImageLine(HDC dc, const StationState& state, const RECT& area, const S
            state.imageUsable ? kBlack : kWhite, DT_LEFT);
 }
 
+// Words wider than the area wrap, the lines centred as a block; a text on one line is centred.
+void DrawCentredWords(HDC dc, const std::wstring& wide, RECT area) {
+  RECT measured = area;
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &measured,
+            DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+  const int height = measured.bottom - measured.top;
+  area.top += std::max(0L, ((area.bottom - area.top) - height) / 2);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &area,
+            DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
 void PaintVerdictCell(HDC dc, Verdict verdict, const std::string& text, const RECT& area,
                       const StationLook& look) {
   FillRect(dc, &area, look.VerdictBrush(verdict));
   FrameRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  DrawLine(dc, text, area, look.CellFont(), VerdictTextColor(verdict), DT_CENTER);
+  if (text.empty()) return;
+  HGDIOBJ old = SelectObject(dc, look.CellFont());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, VerdictTextColor(verdict));
+  RECT inner = area;
+  InflateRect(&inner, -2, -1);
+  DrawCentredWords(dc, Wide(text), inner);
+  SelectObject(dc, old);
 }
 
 void PaintRow(HDC dc, const StationRow& row, const StationRowRects& rects,
@@ -76,14 +94,7 @@ void PaintVerdictArea(HDC dc, const StationState& state, const RECT& area,
     DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &inner,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   } else {
-    // Wrapped words are centred as a block: measured first, then placed in the middle.
-    RECT measured = inner;
-    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &measured,
-              DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
-    const int height = measured.bottom - measured.top;
-    inner.top += std::max(0L, ((inner.bottom - inner.top) - height) / 2);
-    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &inner,
-              DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DrawCentredWords(dc, wide, inner);
   }
   SelectObject(dc, old);
 }

@@ -52,6 +52,18 @@ SIZE TextExtent(HFONT font, const std::string& text) {
   return extent;
 }
 
+// The height of `text` wrapped at word ends into `width` pixels, and the widest of its lines.
+SIZE WrappedExtent(HFONT font, const std::string& text, int width) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  RECT area = {0, 0, width, 0};
+  DrawTextA(screen, text.c_str(), static_cast<int>(text.size()), &area,
+            DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return SIZE{area.right - area.left, area.bottom - area.top};
+}
+
 // The bounding box of the pixels of `ink` inside area; empty when there are none.
 RECT InkBox(const Picture& picture, const RECT& area, uint32_t ink) {
   RECT box = {area.right, area.bottom, area.left, area.top};
@@ -281,6 +293,11 @@ TEST(Win32Station, TheLayoutFitsItsTextsAt96And120And144Dpi) {
         fits(look.TextFont(), "virtual-12", row.adapterId);
         fits(look.TextFont(), "Verify Successfully!", row.status);
         fits(look.CellFont(), "Verify false! 1024", row.verdict);
+        // The longest outcome wraps within its cell, every word whole.
+        const int cellWidth = row.verdict.right - row.verdict.left - 4;
+        const SIZE wrapped = WrappedExtent(look.CellFont(), "Verify Successfully!", cellWidth);
+        EXPECT_LE(wrapped.cx, cellWidth);
+        EXPECT_LE(wrapped.cy, row.verdict.bottom - row.verdict.top - 2);
         fits(look.TextFont(), "Serial number 20001", row.serial);
         fits(look.TextFont(), "Passed 1234  Failed 56", row.tally);
         EXPECT_LE(row.tally.right, client.cx);
