@@ -11,7 +11,7 @@ constexpr int kMargin = 10;
 constexpr int kImageTop = 8, kLineHeight = 20;
 constexpr int kButtonTop = 35, kButtonWidth = 116, kButtonHeight = 37;
 constexpr int kGaugeTop = 112, kGaugeHeight = 23;
-constexpr int kRowsTop = 84, kRowHeight = 44, kColumnGap = 6;
+constexpr int kRowsTop = 84, kRowHeight = 48, kColumnGap = 6;
 constexpr int kVerdictHeight = 76;
 
 struct Column {
@@ -26,12 +26,12 @@ struct Column {
 // so that a long outcome such as "Verify Successfully!" wraps instead of being cut), and the
 // serial number above the socket's tally: a gang of four fits a 1024-pixel screen at 144 dpi.
 constexpr Column kColumns[] = {
-    {104, &StationRowRects::adapterId, 12, kLineHeight},
-    {150, &StationRowRects::gauge, 10, kGaugeHeight},
-    {176, &StationRowRects::status, 12, kLineHeight},
+    {104, &StationRowRects::adapterId, 14, kLineHeight},
+    {150, &StationRowRects::gauge, 12, kGaugeHeight},
+    {176, &StationRowRects::status, 14, kLineHeight},
     {184, &StationRowRects::verdict, 1, kRowHeight - 4},
-    {164, &StationRowRects::serial, 1, kLineHeight},
-    {164, &StationRowRects::tally, 21, kLineHeight, true},
+    {164, &StationRowRects::serial, 3, kLineHeight},
+    {164, &StationRowRects::tally, 25, kLineHeight, true},
 };
 
 constexpr int GangWidth() {
