@@ -18,7 +18,7 @@ echo "== build ($build, Release)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF \
   -DVARNEL_BUILD_BENCH=ON -DVARNEL_BUILD_GUI=ON >/dev/null
 targets=(varnel-cli quorlink_virtual)
-[[ ${BENCH_ONLY:-} == memory ]] || targets+=(bench_packet_path bench_discovery bench_job bench_window bench_gang bench_serial)
+[[ ${BENCH_ONLY:-} == memory ]] || targets+=(bench_packet_path bench_discovery bench_job bench_window bench_gang bench_serial bench_station)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
 
 bin=$build/bin
@@ -45,6 +45,7 @@ run bench_job "whole varnel-cli jobs, with and without the wire's timing (~3 min
 QT_QPA_PLATFORM=offscreen run bench_window "the job in the offscreen window and in the console view (~40 s)"
 run bench_gang "--gang on 2, 4 and 8 adapters against one adapter's job (~1 min)"
 run bench_serial "--serial against the same job without: 1 MiB time, 256 MiB peak memory (~2 min)"
+QT_QPA_PLATFORM=offscreen run bench_station "the offscreen window as a station, --image and --image --gang on 4 adapters (~1 min)"
 fi
 
 # Peak memory of the whole varnel-cli process for a 16 MiB and a 256 MiB job, as GNU time reports
