@@ -28,7 +28,7 @@ targets=(varnel-cli quorlink_virtual)
 case ${BENCH_ONLY:-} in
   memory) ;;
   shift) targets+=(bench_window_shift) ;;
-  *) targets+=(bench_packet_path bench_discovery bench_job bench_window bench_window_shift bench_gang bench_serial) ;;
+  *) targets+=(bench_packet_path bench_discovery bench_job bench_window bench_window_shift bench_gang bench_serial bench_station) ;;
 esac
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
 
@@ -56,6 +56,7 @@ run bench_job "whole varnel-cli jobs, with and without the wire's timing (~3 min
 QT_QPA_PLATFORM=offscreen run bench_window "the job in the offscreen window and in the console view (~40 s)"
 run bench_gang "--gang on 2, 4 and 8 adapters against one adapter's job (~1 min)"
 run bench_serial "--serial against the same job without: 1 MiB time, 256 MiB peak memory (~2 min)"
+QT_QPA_PLATFORM=offscreen run bench_station "the offscreen window as a station, --image and --image --gang on 4 adapters (~1 min)"
 fi
 
 # A shift at each window: 1000 jobs through the real open dialog, then 1000 cancelled dialogs;
