@@ -43,7 +43,9 @@ class LabelNotingView : public JobView {
 // The window's last word on the label and the text of its error display, if it has one.
 class WindowJobReporter : public JobReporter {
  public:
-  WindowJobReporter(WindowShell& shell, const LabelNotingView& view) : shell_(shell), view_(view) {}
+  // station: the window is a production station, whose verdict must stay in sight.
+  WindowJobReporter(WindowShell& shell, const LabelNotingView& view, bool station)
+      : shell_(shell), view_(view), station_(station) {}
 
   const std::optional<std::string>& ErrorDisplayText() const { return failure_; }
 
@@ -57,8 +59,15 @@ class WindowJobReporter : public JobReporter {
     if (report.Succeeded()) return;
     // The steps' own texts may end on the result of one pass ("Program OK!", "Verify
     // Successfully!"); the window's last word is what the whole job came to.
-    shell_.SetLabelText(OutcomeShortText(report));
     const std::string detail = WindowOutcomeDetail(report, linkLibraryFile);
+    if (station_) {
+      // A box would cover the verdict and cost the operator a key for every failed chip: the
+      // first line that explains it goes beside the label instead, the rest to the log.
+      const std::string firstLine = detail.substr(0, detail.find('\n'));
+      shell_.SetLabelText(OutcomeShortText(report) + (firstLine.empty() ? "" : ": " + firstLine));
+      return;
+    }
+    shell_.SetLabelText(OutcomeShortText(report));
     if (!detail.empty()) failure_ = detail;
   }
   // The job's own result stays on show beside a log that failed it.
@@ -69,6 +78,7 @@ class WindowJobReporter : public JobReporter {
  private:
   WindowShell& shell_;
   const LabelNotingView& view_;
+  bool station_;
   std::optional<std::string> failure_;
 };
 
@@ -254,7 +264,7 @@ ChipSerial WindowController::ReserveSerialNumber(const LoadedImage& image) {
 std::optional<std::string> WindowController::RunLoadedJob(LoadedImage& image,
                                                           const ChipSerial* serial) {
   LabelNotingView view(shell_);
-  WindowJobReporter reporter(shell_, view);
+  WindowJobReporter reporter(shell_, view, station_);
   JobLogEntry log;
   if (log_) log = log_->EntryForJob(LastFileName_);
   if (serial != nullptr) log.facts.serial = serial->number;

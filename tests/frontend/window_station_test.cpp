@@ -153,6 +153,8 @@ TEST_F(StationTest, TheVerdictOfEveryPressAndTheTally) {
     Verdict verdict;
     std::string text;
     std::string tally;  // after a first chip that passed, unless it was refused too
+    // The error display: only for what is no chip's own outcome, which would hide the verdict.
+    bool errorShown = false;
   };
   const Case cases[] = {
       {"pass", {}, [] {}, Verdict::kPassed, "Verify Successfully!", "Passed 2  Failed 0"},
@@ -179,13 +181,15 @@ TEST_F(StationTest, TheVerdictOfEveryPressAndTheTally) {
        [&] { fake_.ScriptDeviceIni("11111x"); },
        Verdict::kFailed,
        "Job ended early!",
-       "Passed 1  Failed 1"},
+       "Passed 1  Failed 1",
+       true},
       {"another SHA-256 expected",
        {"--expect-sha256", other},
        [] {},
        Verdict::kFailed,
        "Not started!",
-       "Passed 0  Failed 0"},
+       "Passed 0  Failed 0",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,8 +205,11 @@ TEST_F(StationTest, TheVerdictOfEveryPressAndTheTally) {
     });
     ASSERT_NE(cleared, shell_.log.end());
     EXPECT_LT(cleared - shell_.log.begin(), shell_.log.rend() - last - 1);
-    if (c.verdict == Verdict::kPassed) {
-      EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(!Errors().empty(), c.errorShown);
+    if (c.text == "Verify false! 1") {
+      EXPECT_NE(shell_.label.find("Verify false! 1: First difference at address"),
+                std::string::npos)
+          << shell_.label;
     }
     if (c.text == "Not started!") {
       EXPECT_EQ(fake_.DeviceIniCalls(), 0);
