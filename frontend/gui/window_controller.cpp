@@ -59,15 +59,11 @@ class WindowJobReporter : public JobReporter {
     if (report.Succeeded()) return;
     // The steps' own texts may end on the result of one pass ("Program OK!", "Verify
     // Successfully!"); the window's last word is what the whole job came to.
-    const std::string detail = WindowOutcomeDetail(report, linkLibraryFile);
-    if (station_) {
-      // A box would cover the verdict and cost the operator a key for every failed chip: the
-      // first line that explains it goes beside the label instead, the rest to the log.
-      const std::string firstLine = detail.substr(0, detail.find('\n'));
-      shell_.SetLabelText(OutcomeShortText(report) + (firstLine.empty() ? "" : ": " + firstLine));
-      return;
-    }
     shell_.SetLabelText(OutcomeShortText(report));
+    // At a station a box would cover the verdict and cost the operator a key for every failed
+    // chip; what explains it is in the chip's log line.
+    if (station_) return;
+    const std::string detail = WindowOutcomeDetail(report, linkLibraryFile);
     if (!detail.empty()) failure_ = detail;
   }
   // The job's own result stays on show beside a log that failed it.

@@ -206,10 +206,8 @@ TEST_F(StationTest, TheVerdictOfEveryPressAndTheTally) {
     ASSERT_NE(cleared, shell_.log.end());
     EXPECT_LT(cleared - shell_.log.begin(), shell_.log.rend() - last - 1);
     EXPECT_EQ(!Errors().empty(), c.errorShown);
-    if (c.text == "Verify false! 1") {
-      EXPECT_NE(shell_.label.find("Verify false! 1: First difference at address"),
-                std::string::npos)
-          << shell_.label;
+    if (!c.errorShown) {
+      EXPECT_EQ(shell_.label, c.text);
     }
     if (c.text == "Not started!") {
       EXPECT_EQ(fake_.DeviceIniCalls(), 0);

@@ -74,9 +74,7 @@ TEST_F(WindowStationRunTest, OneKeyPerChipGivesItsVerdictAndTally) {
   EXPECT_EQ(window_->stationVerdict->palette().color(QPalette::Window), QColor(192, 0, 0));
   EXPECT_EQ(window_->stationTally->text(), "Passed 1  Failed 1");
 
-  // Where it differs goes beside the label; no box covers the verdict or waits for a key.
-  EXPECT_TRUE(window_->ShowLabel->text().startsWith("Verify false! 1: First difference at"))
-      << window_->ShowLabel->text().toStdString();
+  // No box covers the verdict or waits for a key: the log tells where it differs.
   EXPECT_TRUE(errors_->messages.empty());
   // Never a dialog to choose the image, and the key is ready for the next chip.
   EXPECT_TRUE(dialog_->presets.empty());

@@ -403,7 +403,6 @@ TEST(Win32Station, OneKeyPerChipProgramsTheFixedImageWithItsVerdictAndTally) {
         {VK_RETURN, Verdict::kFailed, kRed, "Verify false! 1", "Passed 1  Failed 1"},
         {VK_SPACE, Verdict::kPassed, kGreen, "Verify Successfully!", "Passed 2  Failed 1"},
     };
-    std::string failedLabel;
     for (const Press& press : presses) {
       SCOPED_TRACE(press.tally);
       ASSERT_EQ(GetFocus(), window.BitBtn2());
@@ -411,8 +410,7 @@ TEST(Win32Station, OneKeyPerChipProgramsTheFixedImageWithItsVerdictAndTally) {
       if (press.key == VK_SPACE) SendMessageA(window.BitBtn2(), WM_KEYUP, press.key, 0);
       window.PumpMessages();
       EXPECT_TRUE(window.presets.empty());
-      EXPECT_EQ(window.ShowLabel().rfind(press.label, 0), 0u) << window.ShowLabel();
-      if (press.verdict == Verdict::kFailed) failedLabel = window.ShowLabel();
+      EXPECT_EQ(window.ShowLabel(), press.label);
       EXPECT_EQ(station.State().verdict, press.verdict);
       EXPECT_EQ(station.State().verdictText, press.label);
       EXPECT_EQ(station.State().tally, press.tally);
@@ -423,9 +421,8 @@ TEST(Win32Station, OneKeyPerChipProgramsTheFixedImageWithItsVerdictAndTally) {
       EXPECT_EQ(picture.At(area.left + 1, area.top + 1), press.colour);
       EXPECT_GT(InkBox(picture, area, kWhite).right, area.left);
     }
-    // Where the failed chip differs is told beside its label, not in a box over the verdict.
+    // No box covers the failed chip's verdict or waits for a key: the log tells where it differs.
     EXPECT_TRUE(window.errors.empty());
-    EXPECT_NE(failedLabel.find("address 0x000064"), std::string::npos) << failedLabel;
   }
   std::ifstream log(options.logFile);
   std::string line;
