@@ -97,6 +97,15 @@ class RecordingShell : public varnel::WindowShell {
 
   varnel::WindowController* controller = nullptr;
   varnel::GaugeModel gauge;
+  // The error display's texts, in order, since the log was last cleared.
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> errors;
+    for (const std::string& entry : log) {
+      if (entry.rfind("error ", 0) == 0) errors.push_back(entry.substr(6));
+    }
+    return errors;
+  }
+
   std::string label;
   bool buttonEnabled = true;
   bool closed = false;

@@ -332,14 +332,7 @@ class BenchOptionsTest : public ::testing::Test {
     controller_->BitBtn2Click();
   }
 
-  // The error display's texts, in order.
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> errors;
-    for (const std::string& entry : shell_.log) {
-      if (entry.rfind("error ", 0) == 0) errors.push_back(entry.substr(6));
-    }
-    return errors;
-  }
+  std::vector<std::string> Errors() const { return shell_.Errors(); }
 
   std::vector<std::string> LogLines(const std::string& file) const {
     std::vector<std::string> lines;

@@ -103,13 +103,7 @@ class StationTest : public ::testing::Test {
     controller_->BitBtn2Click();
   }
 
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> errors;
-    for (const std::string& entry : shell_.log) {
-      if (entry.rfind("error ", 0) == 0) errors.push_back(entry.substr(6));
-    }
-    return errors;
-  }
+  std::vector<std::string> Errors() const { return shell_.Errors(); }
 
   // What the station shows for the image file as it is now.
   std::string LineOf(const std::string& file) const {
